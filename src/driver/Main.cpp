@@ -1,0 +1,161 @@
+#include "driver/Main.hpp"
+
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <exception>
+#include <new>
+
+#include "driver/FatalError.hpp"
+#include "driver/Platform.hpp"
+#include "driver/ReadFile.hpp"
+#include "driver/Records.hpp"
+#include "driver/Validate.hpp"
+#include "model/Func.hpp"
+
+namespace tsu {
+
+namespace {
+
+template <class A>
+double scanMax(const A& a) {
+  double m = -DBL_MAX;
+  const double* p = a.data();
+  for (std::ptrdiff_t k = 0; k < a.size(); ++k)
+    if (p[k] > m) m = p[k];
+  return m;
+}
+
+}  // namespace
+
+double maxOf(const Array<double, 2>& a) { return scanMax(a); }
+double maxOf(const Array<double, 1>& a) { return scanMax(a); }
+double minOf(const Array<double, 2>& a) {
+  double m = DBL_MAX;
+  const double* p = a.data();
+  for (std::ptrdiff_t k = 0; k < a.size(); ++k)
+    if (p[k] < m) m = p[k];
+  return m;
+}
+
+void MAIN(MDCMN::Shared& G) {
+  rec::Writer& con = rec::Writer::console();
+
+  // 1-2. Start time and settings.
+  sys::localTime(G.START_TIME);
+  MREAD::READINI(G, "Input.ini", 9);
+
+  // 3. Model units and the grid size.
+  G.LX *= 0.1;
+  G.LY *= 0.1;
+  G.TMAX *= 0.01;
+  G.DX *= 0.0001;
+  G.DY *= 0.0001;
+  G.RWIN *= 0.0001;
+  validate::checkpointA(G);
+  G.NX = static_cast<std::int32_t>(G.LX / G.DX);
+  G.NY = static_cast<std::int32_t>(G.LY / G.DY);
+
+  // 4. Grid arrays.
+  const Bounds bx{0, G.NX}, by{0, G.NY};
+  const std::int32_t ns = G.NS > 0 ? G.NS : 0;
+  G.IERR1 = G.BATH.tryAllocate(bx, by);
+  G.IERR2 = G.C.tryAllocate(bx, by);
+  G.IERR1 = G.Q_EXACT.tryAllocate(bx, by);
+  G.Q1D.allocate(bx);
+  G.FCOORD.allocate(Bounds{1, ns}, Bounds{1, 2});
+  G.IERR2 = G.Q_APPROX.tryAllocate(bx, by);
+  G.C1D.allocate(bx);
+  // The arrays are used whatever their status; a grid that could not be had ends the run here.
+  for (const Field2D* a : {&G.BATH, &G.C, &G.Q_EXACT, &G.Q_APPROX})
+    if (!a->allocated()) allocationFault(a->name(), static_cast<std::ptrdiff_t>(G.NX + 1) * (G.NY + 1));
+
+  // 5. Station windows and the grid box.
+  G.MX = (static_cast<std::int32_t>(G.RWIN / G.DX) + 1) * 2;
+  G.MY = (static_cast<std::int32_t>(G.RWIN / G.DY) + 1) * 2;
+  G.XMIN = 0.0;
+  G.XMAX = G.LX;
+  G.YMIN = 0.0;
+  G.YMAX = G.LY;
+
+  // 6-7. Depths.
+  MREAD::READGNUFILE(1, "Model_Bath.dat", 14, G.IERR1, G.BATH, G.NX, G.NY);
+  if (G.IERR1 != 0)
+    throw FatalError(G.IERR1, std::string("cannot open the bathymetry file 'Model_Bath.dat'") +
+                                  (G.IERR1 == ERR_NOT_FOUND ? ": file not found" : ": access denied"));
+  G.ZMIN = minOf(G.BATH);
+  G.ZMAX = maxOf(G.BATH);
+
+  // 8. Wave speed.
+  MFUNC::VELOCITYC(G.NX, G.NY, G.BATH, G.C);
+  for (std::int32_t i = 0; i <= G.NX; ++i) G.C1D(i) = G.C(i, 0);
+
+  // 9-10. Time step.
+  G.SCRATCH = maxOf(G.C);
+  G.TAU = ((0.8 * G.DX) * G.DY) / (G.SCRATCH * std::sqrt(G.DX * G.DX + G.DY * G.DY));
+  const double levels = G.TMAX / G.TAU;
+  G.NT = validate::fitsInt32(levels) ? static_cast<std::int32_t>(levels) : 0;
+  con.list({G.NT});
+  validate::checkpointB(G, G.SCRATCH);
+
+  // 11. Time-dependent arrays.
+  G.F_EXACT.allocate(Bounds{0, G.NT}, Bounds{1, ns});
+  G.F_EXACTHELP.allocate(Bounds{0, G.NT});
+  G.FREAL.allocate(Bounds{0, G.NT}, Bounds{1, ns});
+  G.ETA.allocate(Bounds{0, G.MX}, Bounds{0, G.MY}, Bounds{0, G.NT}, Bounds{1, ns});
+  G.ETAT_DIRICHLET.allocate(bx, by);
+  G.F_EXACT_DIRICHLET.allocate(bx, by);
+
+  // 12-16. Exact surface, station line.
+
+  // 17-20. Singular-value studies.
+
+  // 21-22. Direct problem and station-data noise.
+
+  // 23-25. Initial approximation.
+
+  // 26-27. Final-time data and its noise.
+
+  // 28-31. Reconstruction.
+
+  // 32-33. End time and the closing lines.
+  sys::localTime(G.END_TIME);
+  con.record(rec::timeLine(" Start: ", G.START_TIME));
+  con.record(rec::timeLine(" End  : ", G.END_TIME));
+  con.list({" --------------------------------------"});
+
+  // 34. Free the shared arrays (FCOORD, ETA and the singular-value tables go with the process).
+  for (Field2D* a : {&G.C, &G.Q_EXACT, &G.BATH}) a->deallocate();
+  G.F_EXACT.deallocate();
+  G.FREAL.deallocate();
+  G.Q_APPROX.deallocate();
+  G.C1D.deallocate();
+  G.K_IND.deallocate();
+  G.F_EXACTHELP.deallocate();
+  G.Q1D.deallocate();
+  G.ETAT_DIRICHLET.deallocate();
+  G.F_EXACT_DIRICHLET.deallocate();
+}
+
+int runProgram() {
+  try {
+    MDCMN::Shared G;
+    MAIN(G);
+    std::fflush(stdout);
+    return 0;
+  } catch (const FatalError& e) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "severe (%d): %s\r\n", e.number(), e.what());
+    return e.number();
+  } catch (const std::bad_alloc&) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "severe (%d): insufficient virtual memory\r\n", ERR_ALLOC);
+    return ERR_ALLOC;
+  } catch (const std::exception& e) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "severe: %s\r\n", e.what());
+    return 1;
+  }
+}
+
+}  // namespace tsu

@@ -1,0 +1,97 @@
+#include "driver/Platform.hpp"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+
+#include "driver/FatalError.hpp"
+
+namespace tsu::sys {
+
+File::File(File&& o) noexcept : fp_(o.fp_), name_(std::move(o.name_)) { o.fp_ = nullptr; }
+File& File::operator=(File&& o) noexcept {
+  if (this != &o) {
+    close();
+    fp_ = o.fp_;
+    name_ = std::move(o.name_);
+    o.fp_ = nullptr;
+  }
+  return *this;
+}
+File::~File() { close(); }
+
+int File::close() {
+  if (!fp_) return 0;
+  const int rc = std::fclose(fp_);  // releases the lock with the descriptor
+  fp_ = nullptr;
+  return rc == 0 ? 0 : ERR_WRITE;
+}
+
+static int statusOfErrno(int e) {
+  if (e == ENOENT || e == ENOTDIR) return ERR_NOT_FOUND;
+  if (e == EACCES || e == EPERM || e == EISDIR || e == EROFS) return ERR_ACCESS;
+  return ERR_OPEN;
+}
+
+int openForReading(File& f, const std::string& name, Share share) {
+  f.close();
+  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return statusOfErrno(errno);
+  const int how = share == Share::DenyAll ? LOCK_EX : LOCK_SH;
+  if (::flock(fd, how | LOCK_NB) != 0) {
+    ::close(fd);
+    return ERR_OPEN;
+  }
+  std::FILE* fp = ::fdopen(fd, "rb");
+  if (!fp) {
+    ::close(fd);
+    return ERR_OPEN;
+  }
+  f.fp_ = fp;
+  f.name_ = name;
+  return 0;
+}
+
+int openForWriting(File& f, const std::string& name) {
+  f.close();
+  const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return statusOfErrno(errno);
+  // Take the lock before truncating, so a file another writer holds is left as it is.
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::ftruncate(fd, 0) != 0) {
+    ::close(fd);
+    return ERR_OPEN;
+  }
+  std::FILE* fp = ::fdopen(fd, "wb");
+  if (!fp) {
+    ::close(fd);
+    return ERR_OPEN;
+  }
+  f.fp_ = fp;
+  f.name_ = name;
+  return 0;
+}
+
+std::string fileName(const std::string& name, int len) {
+  if (len < 0) len = 0;
+  std::string s = name.substr(0, static_cast<std::size_t>(len));
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
+  return s;
+}
+
+void localTime(std::int32_t out[4]) {
+  struct timeval tv;
+  ::gettimeofday(&tv, nullptr);
+  std::tm tmv;
+  const std::time_t t = tv.tv_sec;
+  ::localtime_r(&t, &tmv);
+  out[0] = tmv.tm_hour;
+  out[1] = tmv.tm_min;
+  out[2] = tmv.tm_sec;
+  out[3] = static_cast<std::int32_t>(tv.tv_usec / 10000);
+}
+
+}  // namespace tsu::sys

@@ -1,0 +1,24 @@
+#pragma once
+// Settings that would make a run impossible or undefined are refused here, before any work starts,
+// with a message naming the settings and the limit (exit status 1). One checkpoint per stage of MAIN.
+#include <cstdint>
+#include <string>
+
+#include "driver/MDCMN.hpp"
+
+namespace tsu::validate {
+
+// After the conversions of LX, LY, TMAX, DX, DY and RWIN, before the grid arrays are allocated.
+// Every quotient that MAIN truncates to an integer is checked here first.
+void checkpointA(const MDCMN::Shared& G);
+
+// Once TAU and NT are known (NT has been printed), before the time-dependent arrays are allocated.
+// MAXC is the largest wave speed.
+void checkpointB(const MDCMN::Shared& G, double MAXC);
+
+// True when q is finite and its truncation toward zero fits a 32-bit integer.
+bool fitsInt32(double q);
+// Bytes of physical memory of this machine.
+double physicalMemory();
+
+}  // namespace tsu::validate

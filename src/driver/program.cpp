@@ -1,0 +1,3 @@
+#include "driver/Main.hpp"
+
+int main() { return tsu::runProgram(); }

@@ -1,0 +1,51 @@
+#pragma once
+// Shared helpers of the tests: scratch folders, whole files, and runs of the program.
+#include <string>
+#include <vector>
+
+namespace tsu::test {
+
+// A fresh empty folder under the system's temporary folder, removed with the object.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+// Changes the working directory for the life of the object.
+class InDir {
+ public:
+  explicit InDir(const std::string& dir);
+  ~InDir();
+
+ private:
+  std::string old_;
+};
+
+std::string readFile(const std::string& path);
+void writeFile(const std::string& path, const std::string& text);
+bool fileExists(const std::string& path);
+// Splits at CR LF, dropping the last empty piece.
+std::vector<std::string> crlfLines(const std::string& text);
+
+struct RunResult {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+// Runs the program in `dir` (no arguments, no standard input).
+RunResult runProgramIn(const std::string& dir);
+
+// The bundled example's folder, and an Input.ini text built from its 40 records with some replaced.
+std::string exampleDir();
+std::vector<std::string> exampleSettings();
+std::string joinRecords(const std::vector<std::string>& recs);
+
+}  // namespace tsu::test
