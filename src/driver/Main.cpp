@@ -122,7 +122,7 @@ void MAIN(MDCMN::Shared& G) {
   sys::localTime(G.END_TIME);
   con.record(rec::timeLine(" Start: ", G.START_TIME));
   con.record(rec::timeLine(" End  : ", G.END_TIME));
-  con.list({" --------------------------------------"});
+  con.list({"--------------------------------------"});
 
   // 34. Free the shared arrays (FCOORD, ETA and the singular-value tables go with the process).
   for (Field2D* a : {&G.C, &G.Q_EXACT, &G.BATH}) a->deallocate();

@@ -14,13 +14,13 @@ void READINI(MDCMN::Shared& G, const std::string& FILENAME, std::int32_t FILENAM
   const int st = in.open(name, tsu::sys::Share::DenyAll);
   Writer& con = Writer::console();
   if (st != 0) {
-    con.list({" Error: *.ini file was not found or access denied"});
+    con.list({"Error: *.ini file was not found or access denied"});
     // Every setting would stay 0 and the grid undefined: stop here instead of going on.
     throw tsu::FatalError(st, "cannot open the settings file '" + name + "'" +
                                   (st == tsu::ERR_NOT_FOUND ? ": file not found" : ": access denied"));
   }
-  con.list({" Processing INI-file"});
-  con.list({" --------------------------------------"});
+  con.list({"Processing INI-file"});
+  con.list({"--------------------------------------"});
 
   std::string title;
   while (!in.atEnd()) {

@@ -50,7 +50,9 @@ class Writer {
   int open(const std::string& name);
   // Opens like open() and stops the run when the open fails (writers without a status).
   void openOrStop(const std::string& name);
-  void list(std::initializer_list<Item> items);  // one ListOutput statement
+  // One ListOutput statement. A text item that opens the record gets one leading blank, so the
+  // console line " f for DART" is written as list({"f for DART"}).
+  void list(std::initializer_list<Item> items);
   void record(std::string_view text);            // one record exactly as given
   void close();                                  // stops the run when buffered data cannot be written
   const std::string& name() const { return name_; }
