@@ -260,6 +260,8 @@ void Writer::record(std::string_view text) {
   if (fp_ == stdout) std::fflush(stdout);
 }
 
+void Writer::bytes(std::string_view raw) { put(raw); }
+
 void Writer::list(std::initializer_list<Item> items) {
   for (const std::string& r : listRecords(items)) record(r);
 }
@@ -330,17 +332,18 @@ bool Reader::atEnd() {
   return next == "\x1a";
 }
 
-int Reader::readList(std::initializer_list<InItem> items) {
+template <class At>
+int Reader::readItems(std::size_t n, At at) {
   fault_.clear();
   std::string line;
-  if (items.size() == 0) return skipRecord();
+  if (n == 0) return skipRecord();
   if (!nextRecord(line)) {
     fault_ = "end of file";
     return -1;
   }
   std::size_t p = 0;
-  auto k = items.begin();
-  while (k != items.end()) {
+  for (std::size_t idx = 0; idx < n;) {
+    const InItem k = at(idx);
     while (p < line.size() && isBlank(line[p])) ++p;
     if (p >= line.size()) {
       if (!nextRecord(line)) {
@@ -354,7 +357,7 @@ int Reader::readList(std::initializer_list<InItem> items) {
     if (c == '/') return 0;  // the items not yet read keep their values
     if (c == ',') {          // an empty value leaves its item unchanged
       ++p;
-      ++k;
+      ++idx;
       continue;
     }
     std::string tok;
@@ -388,36 +391,44 @@ int Reader::readList(std::initializer_list<InItem> items) {
       p = q;
     }
     bool ok = true;
-    switch (k->kind) {
+    switch (k.kind) {
       case InItem::Double: {
         double v;
         ok = !quoted && tok.find('*') == std::string::npos && parseReal(tok, v);
-        if (ok) *static_cast<double*>(k->p) = v;
+        if (ok) *static_cast<double*>(k.p) = v;
         break;
       }
       case InItem::Int: {
         std::int32_t v;
         ok = !quoted && parseInt(tok, v);
-        if (ok) *static_cast<std::int32_t*>(k->p) = v;
+        if (ok) *static_cast<std::int32_t*>(k.p) = v;
         break;
       }
       case InItem::Text: {
-        std::string& s = *static_cast<std::string*>(k->p);
-        s = tok.substr(0, k->len);
-        s.resize(k->len, ' ');
+        std::string& s = *static_cast<std::string*>(k.p);
+        s = tok.substr(0, k.len);
+        s.resize(k.len, ' ');
         break;
       }
     }
     if (!ok) {
       fault_ = "bad value '" + tok + "'" +
-               (k->kind == InItem::Double ? " where a number is expected" : " where an integer is expected");
+               (k.kind == InItem::Double ? " where a number is expected" : " where an integer is expected");
       return ERR_VALUE;
     }
-    ++k;
+    ++idx;
     while (p < line.size() && isBlank(line[p])) ++p;
     if (p < line.size() && line[p] == ',') ++p;
   }
   return 0;
+}
+
+int Reader::readList(std::initializer_list<InItem> items) {
+  return readItems(items.size(), [&items](std::size_t k) { return items.begin()[k]; });
+}
+
+int Reader::readRow(double* v, std::size_t n) {
+  return readItems(n, [v](std::size_t k) { return InItem(v[k]); });
 }
 
 int Reader::skipRecord() {

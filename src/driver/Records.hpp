@@ -54,6 +54,7 @@ class Writer {
   // console line " f for DART" is written as list({"f for DART"}).
   void list(std::initializer_list<Item> items);
   void record(std::string_view text);            // one record exactly as given
+  void bytes(std::string_view raw);              // raw bytes, no record end (binary files)
   void close();                                  // stops the run when buffered data cannot be written
   const std::string& name() const { return name_; }
   static Writer& console();
@@ -88,6 +89,9 @@ class Reader {
   // (0, -1 end of file, 59 bad value, 64 bad integer field); the others stop the run on a fault.
   int readList(std::initializer_list<InItem> items);
   void list(std::initializer_list<InItem> items);
+  // One ListInput statement into the n doubles v[0..n-1] (an array row); values read before a
+  // fault stay in place, the rest are untouched.
+  int readRow(double* v, std::size_t n);
   int skipRecord();  // a read with no items
   void skip();
   int readI9(std::int32_t& v);
@@ -106,6 +110,8 @@ class Reader {
  private:
   bool nextRecord(std::string& line);  // false at the end of the file (or a Ctrl-Z record)
   bool fill();
+  template <class At>
+  int readItems(std::size_t n, At at);  // one statement over the items at(0) .. at(n - 1)
   sys::File file_;
   std::string buf_;       // unread bytes
   std::size_t pos_ = 0;   // position in buf_
