@@ -9,9 +9,13 @@
 #include "driver/FatalError.hpp"
 #include "driver/Platform.hpp"
 #include "driver/ReadFile.hpp"
+#include "driver/RecordGNU.hpp"
 #include "driver/Records.hpp"
 #include "driver/Validate.hpp"
 #include "model/Func.hpp"
+#include "model/Sections.hpp"
+#include "model/Smoothers.hpp"
+#include "model/Stations.hpp"
 
 namespace tsu {
 
@@ -107,12 +111,40 @@ void MAIN(MDCMN::Shared& G) {
   G.F_EXACT_DIRICHLET.allocate(bx, by);
 
   // 12-16. Exact surface, station line.
+  for (double* v : {&G.SRC_WIDTH_UP, &G.SRC_WIDTH_DOWN, &G.SRC_Y_SOUTH, &G.SRC_Y_NORTH, &G.SRC_Y_TAPER, &G.SRC_AMP_UP,
+                    &G.SRC_AMP_DOWN})
+    *v *= 0.0001;
+  MFUNC::FUNCINIT(G.LX, G.LY, G.NX, G.NY, G.ZMAX, G.SRC_AMP_UP, G.SRC_AMP_DOWN, G.SRC_WIDTH_UP, G.SRC_WIDTH_DOWN,
+                  G.SRC_Y_SOUTH, G.SRC_Y_NORTH, G.SRC_Y_TAPER, G.Q_EXACT);
+  if (G.SMOOTH_FLAG == 1) MFUNC::SMOOTHSREDNIY(G.NX, G.NY, G.Q_EXACT);
+  if (G.IERR1 == 0)
+    MGNU::RECORDGNUFILERESIZEQ(G, 2, "Model_InitSurf.dat", 18, G.IERR1, MGNU::PLOT_WX, MGNU::PLOT_WY, G.Q_EXACT, G.ZMAX,
+                               G.NX, G.NY);
+  for (double* v : {&G.DART_X1, &G.DART_Y1, &G.DART_X2, &G.DART_Y2}) *v *= 0.1;
+  // The direct problem and the reconstruction take the stations in every run, so they are placed
+  // whatever the flags; only the station list file goes with them.
+  MFUNC::GETDART(G.DART_X1, G.DART_Y1, G.DART_X2, G.DART_Y2, G.NS, G.FCOORD);
+  if (G.DART_FLAG == 1 || G.COMMON_FLAG == 1) MGNU::RECORDGNU2D_DART(3, "Model-DART.dat", 14, G.ZMAX, G.FCOORD, G.NS);
+  for (double* v : {&G.X1, &G.X2, &G.Y1, &G.Y2}) *v *= 0.1;
 
   // 17-20. Singular-value studies.
 
   // 21-22. Direct problem and station-data noise.
 
-  // 23-25. Initial approximation.
+  // 23-25. Initial approximation and its middle-row section.
+  for (double* v : {&G.APP_WIDTH_UP, &G.APP_WIDTH_DOWN, &G.APP_Y_SOUTH, &G.APP_Y_NORTH, &G.APP_Y_TAPER, &G.APP_AMP_UP,
+                    &G.APP_AMP_DOWN})
+    *v *= 0.0001;
+  MFUNC::FUNCINIT(G.LX, G.LY, G.NX, G.NY, G.ZMAX, G.APP_AMP_UP, G.APP_AMP_DOWN, G.APP_WIDTH_UP, G.APP_WIDTH_DOWN,
+                  G.APP_Y_SOUTH, G.APP_Y_NORTH, G.APP_Y_TAPER, G.Q_APPROX);
+  if (G.IERR2 == 0)
+    MGNU::RECORDGNUFILERESIZEQ(G, 7, "Model_InitSurf_approx.dat", 25, G.IERR2, MGNU::PLOT_WX, MGNU::PLOT_WY, G.Q_APPROX,
+                               G.ZMAX, G.NX, G.NY);
+  MFUNC::SOLQ_1DX(G.NX, G.NY, G.Q_APPROX, G.NY / 2, G.Q1D);
+  // The section's x range, also that of the reconstruction's section.
+  const double XA = G.LX * 0.5 - 1.5 * G.APP_WIDTH_UP;
+  const double XB = (G.LX * 0.5 + G.APP_WIDTH_DOWN) + 0.5 * G.APP_WIDTH_UP;
+  MGNU::RECORDGNU2D_Q1D(G, 9, "Model_InitSurf_1D_n=0.dat", 25, G.LX, XA, XB, G.ZMAX, G.Q1D, G.NX);
 
   // 26-27. Final-time data and its noise.
 

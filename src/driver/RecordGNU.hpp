@@ -12,6 +12,10 @@ namespace MGNU {
 
 using tsu::Field2D;
 
+// Half-widths (model units) of the window of every surface plot file of a run: 24.5 km and 45 km.
+constexpr double PLOT_WX = 2.45;
+constexpr double PLOT_WY = 4.5;
+
 // Every third node of a window of half-widths WX, WY (model units) centred on the grid box of G,
 // as records x (km), y (km), 10000*(Q_ - ZMAX) (m), one block per column, a blank record after each.
 // IERR: IoStatus of the open; nothing is written when it is not 0.

@@ -6,6 +6,8 @@
 #include <sstream>
 
 #include "driver/FatalError.hpp"
+#include "driver/RecordGNU.hpp"
+#include "model/Stations.hpp"
 
 namespace tsu::validate {
 
@@ -21,6 +23,64 @@ std::string num(double v) {
 void positiveFinite(double v, const char* name, const char* unit, double toFile) {
   if (!(std::isfinite(v) && v > 0))
     refuseSettings(std::string(name) + " = " + num(v * toFile) + " " + unit + " in Input.ini; it must be a positive number");
+}
+
+std::string nodes(const MGNU::NodeRange& r) {
+  return r.ok ? std::to_string(r.first) + ".." + std::to_string(r.last) : "(not a number)";
+}
+
+// The plot windows of the surface files, the middle-row sections and the station windows, with the
+// values MAIN will have once it converts the settings (each factor applied as MAIN applies it).
+void plotAndStationWindows(const MDCMN::Shared& G, std::int32_t nx, std::int32_t ny) {
+  const std::string grid = " of the grid 0.." + std::to_string(nx) + " by 0.." + std::to_string(ny) + " (LX = " +
+                           num(G.LX * 10.0) + " km, LY = " + num(G.LY * 10.0) + " km, DX = " + num(G.DX * 10000.0) +
+                           " m, DY = " + num(G.DY * 10000.0) + " m in Input.ini)";
+  const MGNU::NodeRange wi = MGNU::resizeWindow(0.0, G.LX, nx, MGNU::PLOT_WX);
+  const MGNU::NodeRange wj = MGNU::resizeWindow(0.0, G.LY, ny, MGNU::PLOT_WY);
+  if (!wi.inside(nx) || !wj.inside(ny))
+    refuseSettings("the surface plot files cover 24.5 km each side of the centre in x and 45 km in y, nodes " +
+                   nodes(wi) + " in x and " + nodes(wj) + " in y, which leave the grid" + grid +
+                   ": the domain must be at least about 49 km by 90 km plus a grid step or two each way");
+
+  // The sections of the initial approximation (node step LX/NX) and, from the second iteration of the
+  // reconstruction on, its own sections (node step DX*NX/NX).
+  const double wu = G.APP_WIDTH_UP * 0.0001, wd = G.APP_WIDTH_DOWN * 0.0001;
+  auto sections = [&](double len) {
+    const double XA = len * 0.5 - 1.5 * wu;
+    const double XB = (len * 0.5 + wd) + 0.5 * wu;
+    const MGNU::NodeRange r = MGNU::profileRange(0.0, len, nx, XA, XB);
+    if (!r.inside(nx))
+      refuseSettings("the middle-row sections run over nodes " + nodes(r) + " (x from " + num(XA * 10.0) + " to " +
+                     num(XB * 10.0) + " km), outside the nodes 0.." + std::to_string(nx) + ": APP_WIDTH_UP = " +
+                     num(G.APP_WIDTH_UP) + " m and APP_WIDTH_DOWN = " + num(G.APP_WIDTH_DOWN) +
+                     " m in Input.ini are too wide for LX = " + num(G.LX * 10.0) + " km (DX = " +
+                     num(G.DX * 10000.0) + " m)");
+  };
+  sections(G.LX);
+  if (G.MAXITER >= 2) sections(G.DX * static_cast<double>(nx));
+
+  if (G.NS < 1) return;
+  const double x1 = G.DART_X1 * 0.1, y1 = G.DART_Y1 * 0.1, x2 = G.DART_X2 * 0.1, y2 = G.DART_Y2 * 0.1;
+  if (x1 == x2)
+    refuseSettings("DART_X1 = DART_X2 = " + num(G.DART_X1) + " km in Input.ini: a station line parallel to the y axis "
+                   "leaves the stations' y undefined (NS = " + std::to_string(G.NS) + ")");
+  const std::int64_t mx = (static_cast<std::int64_t>(G.RWIN / G.DX) + 1) * 2;
+  const std::int64_t my = (static_cast<std::int64_t>(G.RWIN / G.DY) + 1) * 2;
+  const MFUNC::DartLine line(x1, y1, x2, y2, G.NS);
+  for (std::int32_t k = 1; k <= G.NS; ++k) {
+    const double x = line.x(k), y = line.y(x);
+    const double qx = x / G.DX, qy = y / G.DY;  // XMIN = YMIN = 0
+    auto refuseStation = [&](const std::string& fault) {
+      refuseSettings("station " + std::to_string(k) + " of NS = " + std::to_string(G.NS) + " at x = " + num(x * 10.0) +
+                     " km, y = " + num(y * 10.0) + " km " + fault + grid + " (DART_X1, DART_Y1, DART_X2, DART_Y2, " +
+                     "NS and RWIN = " + num(G.RWIN * 10000.0) + " m in Input.ini)");
+    };
+    if (!fitsInt32(qx) || !fitsInt32(qy)) refuseStation("lies outside the grid");
+    const std::int64_t i0 = static_cast<std::int64_t>(qx) - mx / 2, j0 = static_cast<std::int64_t>(qy) - my / 2;
+    if (i0 < 0 || i0 + mx > nx || j0 < 0 || j0 + my > ny)
+      refuseStation("has its window of nodes " + std::to_string(i0) + ".." + std::to_string(i0 + mx) + " by " +
+                    std::to_string(j0) + ".." + std::to_string(j0 + my) + " outside the grid");
+  }
 }
 
 }  // namespace
@@ -64,6 +124,8 @@ void checkpointA(const MDCMN::Shared& G) {
   if (bytes > physicalMemory())
     refuseSettings("the grid of " + num(nx + 1) + " by " + num(ny + 1) + " nodes needs about " + num(bytes / 1e9) +
                    " GB, more than this machine's memory (LX, LY, DX, DY in Input.ini)");
+
+  plotAndStationWindows(G, static_cast<std::int32_t>(nx), static_cast<std::int32_t>(ny));
 }
 
 void checkpointB(const MDCMN::Shared& G, double MAXC) {
