@@ -12,6 +12,7 @@
 #include "driver/RecordGNU.hpp"
 #include "driver/Records.hpp"
 #include "driver/Validate.hpp"
+#include "inversion/GetMatrix.hpp"
 #include "model/Func.hpp"
 #include "model/Sections.hpp"
 #include "model/Smoothers.hpp"
@@ -127,7 +128,21 @@ void MAIN(MDCMN::Shared& G) {
   if (G.DART_FLAG == 1 || G.COMMON_FLAG == 1) MGNU::RECORDGNU2D_DART(3, "Model-DART.dat", 14, G.ZMAX, G.FCOORD, G.NS);
   for (double* v : {&G.X1, &G.X2, &G.Y1, &G.Y2}) *v *= 0.1;
 
-  // 17-20. Singular-value studies.
+  // 17-20. Singular-value studies, each table written right after its study.
+  if (G.DART_FLAG == 1) {
+    MGETA::SVDMATRIX(G, G.LX, G.TMAX, G.NX, G.NT, G.C1D, G.NK, G.K_IND, G.NS, G.FCOORD, G.NSV, G.SV_DART);
+    MGNU::RECORDGNU2DFILEPACK(11, "Singular_values_Dart.dat", 24, G.SV_DART, G.NSV - 1, G.NK);
+  }
+  if (G.DIRICHLET_FLAG == 1 || G.COMMON_FLAG == 1) G.MDIR = static_cast<std::int32_t>((G.X2 - G.X1) / G.DX);
+  if (G.DIRICHLET_FLAG == 1) {
+    MGETA::SVDMATRIX_DIRICHLET(G, G.LX, G.TMAX, G.NX, G.NT, G.C1D, G.NK, G.MDIR, G.K_IND, G.NSV, G.SV_DIR);
+    MGNU::RECORDGNU2DFILEPACK(111, "Singular_values_Dirichlet.dat", 29, G.SV_DIR, G.NSV - 1, G.NK);
+  }
+  if (G.COMMON_FLAG == 1) {
+    MGETA::SVDMATRIX_COMMON(G, G.LX, G.TMAX, G.NX, G.NT, G.C1D, G.NK, G.MDIR, G.K_IND, G.NS, G.FCOORD, G.NSV,
+                            G.SV_COMMON);
+    MGNU::RECORDGNU2DFILEPACK(112, "Singular_values_Common.dat", 26, G.SV_COMMON, G.NSV - 1, G.NK);
+  }
 
   // 21-22. Direct problem and station-data noise.
 

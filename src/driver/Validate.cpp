@@ -7,6 +7,7 @@
 
 #include "driver/FatalError.hpp"
 #include "driver/RecordGNU.hpp"
+#include "inversion/GetMatrix.hpp"
 #include "model/Stations.hpp"
 
 namespace tsu::validate {
@@ -83,6 +84,65 @@ void plotAndStationWindows(const MDCMN::Shared& G, std::int32_t nx, std::int32_t
   }
 }
 
+// The grid arrays of a run: the shared ones and the work arrays of the reconstruction.
+double gridBytes(double nx, double ny) { return (nx + 1) * (ny + 1) * 8.0 * 16.0; }
+
+// The singular-value studies under their flags: the station rows need levels 0..3 and every station
+// node int(x/h), h = LX/NX, within 0..NX; the final-time rows need 0 <= MDIR <= NX; the dense matrices
+// must fit in memory next to the run's arrays (COMMITTED bytes).
+void sensitivityStudies(const MDCMN::Shared& G, double committed) {
+  const bool dart = G.DART_FLAG == 1 || G.COMMON_FLAG == 1;
+  const bool dir = G.DIRICHLET_FLAG == 1 || G.COMMON_FLAG == 1;
+  if (dart && G.NT < 3)
+    refuseSettings("NT = " + std::to_string(G.NT) + " time levels: the station-data sensitivity matrix (DART_FLAG or " +
+                   "COMMON_FLAG = 1) needs NT >= 3; TMAX = " + num(G.TMAX * 100.0) +
+                   " s in Input.ini must be at least three time steps TAU = " + num(G.TAU * 100.0) + " s");
+  if (dart && G.NS >= 1) {
+    const double h = G.LX / static_cast<double>(G.NX);
+    const MFUNC::DartLine line(G.DART_X1 * 0.1, G.DART_Y1 * 0.1, G.DART_X2 * 0.1, G.DART_Y2 * 0.1, G.NS);
+    for (std::int32_t k = 1; k <= G.NS; ++k) {
+      const double q = (line.x(k) - G.XMIN) / h;
+      if (!(q > -1.0 && q < G.NX + 1.0))
+        refuseSettings("station " + std::to_string(k) + " of NS = " + std::to_string(G.NS) + " at x = " +
+                       num(line.x(k) * 10.0) + " km lies outside the nodes 0.." + std::to_string(G.NX) +
+                       " of the station-data sensitivity matrix, node step LX/NX = " + num(h * 10.0) +
+                       " km (DART_X1, DART_X2, NS in Input.ini)");
+    }
+  }
+  double mdir = 0;
+  if (dir) {
+    const double q = (G.X2 * 0.1 - G.X1 * 0.1) / G.DX;
+    mdir = fitsInt32(q) ? std::trunc(q) : -1;
+    if (mdir < 0 || mdir > G.NX)
+      refuseSettings("the final-time sensitivity matrix (DIRICHLET_FLAG or COMMON_FLAG = 1) has the rows 0..MDIR, "
+                     "MDIR = int((X2 - X1)/DX) = " + (fitsInt32(q) ? num(std::trunc(q)) : num(q)) +
+                     ", which must lie within 0.." + std::to_string(G.NX) + " (X1 = " + num(G.X1) + " km, X2 = " +
+                     num(G.X2) + " km, DX = " + num(G.DX * 10000.0) + " m in Input.ini)");
+  }
+
+  const double ns = G.NS > 0 ? G.NS : 0;
+  if ((G.NT + 1.0) * ns + mdir + 1 > 2147483647.0)
+    refuseSettings("the sensitivity matrices of NT = " + std::to_string(G.NT) + " time levels and NS = " +
+                   std::to_string(G.NS) + " stations have more rows than 32-bit indices reach (TMAX, NS in Input.ini)");
+  struct Flagged {
+    std::int32_t flag;
+    MGETA::Study study;
+    const char* name;
+  };
+  for (const Flagged& f : {Flagged{G.DART_FLAG, MGETA::Study::DART, "DART_FLAG"},
+                           Flagged{G.DIRICHLET_FLAG, MGETA::Study::DIRICHLET, "DIRICHLET_FLAG"},
+                           Flagged{G.COMMON_FLAG, MGETA::Study::COMMON, "COMMON_FLAG"}}) {
+    if (f.flag != 1) continue;
+    const double bytes = MGETA::studyBytes(f.study, G.NX, G.NT, ns, mdir);
+    if (bytes + committed > physicalMemory())
+      refuseSettings("the singular-value study of " + std::string(f.name) + " = 1 needs about " + num(bytes / 1e9) +
+                     " GB for its dense matrices (NX = " + std::to_string(G.NX) + ", NT = " + std::to_string(G.NT) +
+                     ", NS = " + std::to_string(G.NS) + ", MDIR = " + num(mdir) + "), which with the run's " +
+                     num(committed / 1e9) + " GB of arrays is more than this machine's memory of " +
+                     num(physicalMemory() / 1e9) + " GB (LX, DX, TMAX, NS, X1, X2 in Input.ini)");
+  }
+}
+
 }  // namespace
 
 bool fitsInt32(double q) { return std::isfinite(q) && q > -2147483649.0 && q < 2147483648.0; }
@@ -118,9 +178,7 @@ void checkpointA(const MDCMN::Shared& G) {
       (std::trunc(ry) + 1) * 2 > 2147483647.0)
     refuseSettings("RWIN/DX or RWIN/DY does not fit a 32-bit window size (RWIN = " + num(G.RWIN * 10000.0) + " m)");
 
-  // The grid arrays of a run: the shared ones and the work arrays of the reconstruction.
-  const double nodes = (nx + 1) * (ny + 1);
-  const double bytes = nodes * 8.0 * 16.0;
+  const double bytes = gridBytes(nx, ny);
   if (bytes > physicalMemory())
     refuseSettings("the grid of " + num(nx + 1) + " by " + num(ny + 1) + " nodes needs about " + num(bytes / 1e9) +
                    " GB, more than this machine's memory (LX, LY, DX, DY in Input.ini)");
@@ -148,6 +206,7 @@ void checkpointB(const MDCMN::Shared& G, double MAXC) {
     refuseSettings("the station windows and series of NT = " + std::to_string(G.NT) + " time levels and NS = " +
                    std::to_string(G.NS) + " stations need about " + num(bytes / 1e9) +
                    " GB, more than this machine's memory (TMAX, RWIN, NS in Input.ini)");
+  sensitivityStudies(G, bytes + gridBytes(G.NX, G.NY));
 }
 
 }  // namespace tsu::validate
