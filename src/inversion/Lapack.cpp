@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <stdexcept>
 #include <string>
 
@@ -63,6 +64,13 @@ void DGEMV(char TRANS, int M, int N, double ALPHA, const double* A, int LDA, con
 
 int DGESVD(char JOBU, char JOBVT, int M, int N, double* A, int LDA, double* S, double* U, int LDU, double* VT,
            int LDVT, std::vector<double>& WORK) {
+  // A NaN or an infinity would reach the library's error handler, which prints on standard output.
+  for (int j = 0; j < N; ++j)
+    for (int i = 0; i < M; ++i)
+      if (!std::isfinite(A[i + static_cast<std::ptrdiff_t>(j) * LDA])) {
+        std::fill_n(S, std::min(M, N), std::numeric_limits<double>::quiet_NaN());
+        return -4;
+      }
   int info = 0;
   int query = -1;
   double best = 0.0;

@@ -30,7 +30,9 @@ void DGEMV(char TRANS, int M, int N, double ALPHA, const double* A, int LDA, con
 // singular values in descending order. JOBU and JOBVT are LAPACK's job letters ('A', 'S', 'O', 'N');
 // U and VT are not referenced under 'N' (or 'O'). WORK is the caller's workspace: it is grown to the
 // size the library asks for and kept, so a loop of decompositions allocates it once.
-// Returns LAPACK's INFO: 0 success, > 0 the number of superdiagonals that did not converge.
+// Returns LAPACK's INFO: 0 success, > 0 the number of superdiagonals that did not converge. A matrix
+// with a NaN or infinite entry is not decomposed: S is set to NaN and the result is -4 (A's argument
+// position, the code LAPACK's DGESDD gives such a matrix).
 int DGESVD(char JOBU, char JOBVT, int M, int N, double* A, int LDA, double* S, double* U, int LDU, double* VT,
            int LDVT, std::vector<double>& WORK);
 

@@ -359,6 +359,22 @@ TEST(SingularValueStudies, EvenNtLeavesTheStationMatrixRankDeficient) {
   EXPECT_EQ(S(4, 1), 0.0);
 }
 
+TEST(SingularValueStudies, AnOverflowingMatrixGivesANaNColumn) {
+  // K = 1000 makes the scheme unstable: its matrix overflows within 300 levels. Its column is NaN and
+  // INFO says so; the stable K value before it keeps its values.
+  const Profile1D c = speeds(10);
+  const IntArray1 K = kValues({0, 1000});
+  MDCMN::Shared G;
+  std::int32_t NSV = 0;
+  SingularValueTable S("SV_DART");
+  MGETA::SVDMATRIX(G, 2.0, 30.0, 10, 300, c, 2, K, 1, stations({1.0}), NSV, S);
+  EXPECT_EQ(G.INFO, -4);
+  for (int i = 0; i < NSV; ++i) {
+    EXPECT_TRUE(std::isfinite(S(i, 1)));
+    EXPECT_TRUE(std::isnan(S(i, 2)));
+  }
+}
+
 TEST(SingularValueStudies, NoKValuesGiveATableWithoutColumns) {
   const Profile1D c = speeds(5);
   const IntArray1 K("K_IND", Bounds{1, 0});

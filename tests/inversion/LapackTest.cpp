@@ -97,6 +97,27 @@ TEST(Lapack, SingularValuesOfKnownMatrices) {
   }
 }
 
+TEST(Lapack, MatrixWithoutFiniteEntriesIsNotDecomposed) {
+  // An overflowing sensitivity matrix (an unstable K value) must not reach the library's error
+  // handler, which would print on the program's console.
+  std::vector<double> work;
+  for (double bad : {std::nan(""), HUGE_VAL, -HUGE_VAL}) {
+    Matrix A = fromRows({{1, 2}, {3, 4}, {5, 6}});
+    A(2, 1) = bad;
+    Vector S("S", Bounds{0, 1});
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(tsu::lapack::GESVD_VALUES(A, S, work), -4);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_TRUE(std::isnan(S(0)) && std::isnan(S(1)));
+  }
+  // Large finite values are scaled by the library and decomposed.
+  Matrix A = fromRows({{1e300, 0}, {0, 1e299}});
+  Vector S("S", Bounds{0, 1});
+  EXPECT_EQ(tsu::lapack::GESVD_VALUES(A, S, work), 0);
+  EXPECT_DOUBLE_EQ(S(0), 1e300);
+  EXPECT_DOUBLE_EQ(S(1), 1e299);
+}
+
 TEST(Lapack, FullDecompositionReproducesTheMatrix) {
   // JOBU = 'A', JOBVT = 'A' through the pointer form: U * diag(S) * VT gives A back.
   Matrix A = fromRows({{2, -1, 0}, {-1, 2, -1}, {0, -1, 2}, {1, 1, 1}});
