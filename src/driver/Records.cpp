@@ -60,6 +60,15 @@ std::string listReal(double v, int sig, int fixedWidth, int trailing, int expDig
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
+// A value as a message shows it: control and non-ASCII bytes as '?', long values cut.
+std::string shown(std::string_view tok) {
+  std::string s(tok.substr(0, 40));
+  for (char& c : s)
+    if (c < 0x20 || c > 0x7e) c = '?';
+  if (tok.size() > 40) s += "...";
+  return s;
+}
+
 bool ieq(std::string_view a, const char* b) {
   if (a.size() != std::strlen(b)) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
@@ -307,11 +316,18 @@ bool Reader::fill() {
   return got > 0;
 }
 
-bool Reader::nextRecord(std::string& line) {
-  std::size_t nl;
-  while ((nl = buf_.find('\n', pos_)) == std::string::npos) {
+std::size_t Reader::lineEnd() {
+  std::size_t from = pos_, nl;
+  while ((nl = buf_.find('\n', from)) == std::string::npos) {
+    const std::size_t scanned = buf_.size() - pos_;  // fill() may move the record to the front
     if (!fill()) break;
+    from = pos_ + scanned;
   }
+  return nl;
+}
+
+bool Reader::nextRecord(std::string& line) {
+  const std::size_t nl = lineEnd();
   if (pos_ >= buf_.size()) return false;
   const std::size_t end = nl == std::string::npos ? buf_.size() : nl;
   line.assign(buf_, pos_, end - pos_);
@@ -323,10 +339,8 @@ bool Reader::nextRecord(std::string& line) {
 }
 
 bool Reader::atEnd() {
-  while (buf_.find('\n', pos_) == std::string::npos && fill()) {
-  }
+  const std::size_t nl = lineEnd();
   if (pos_ >= buf_.size()) return true;
-  const std::size_t nl = buf_.find('\n', pos_);
   std::string_view next(buf_.data() + pos_, (nl == std::string::npos ? buf_.size() : nl) - pos_);
   if (!next.empty() && next.back() == '\r') next.remove_suffix(1);
   return next == "\x1a";
@@ -342,6 +356,7 @@ int Reader::readItems(std::size_t n, At at) {
     return -1;
   }
   std::size_t p = 0;
+  bool commaDue = false;  // a value was read and its separator has had no comma yet
   for (std::size_t idx = 0; idx < n;) {
     const InItem k = at(idx);
     while (p < line.size() && isBlank(line[p])) ++p;
@@ -355,9 +370,13 @@ int Reader::readItems(std::size_t n, At at) {
     }
     const char c = line[p];
     if (c == '/') return 0;  // the items not yet read keep their values
-    if (c == ',') {          // an empty value leaves its item unchanged
+    if (c == ',') {
       ++p;
-      ++idx;
+      if (commaDue) {  // record ends count as blanks: still the separator of the last value
+        commaDue = false;
+        continue;
+      }
+      ++idx;  // an empty value leaves its item unchanged
       continue;
     }
     std::string tok;
@@ -412,13 +431,14 @@ int Reader::readItems(std::size_t n, At at) {
       }
     }
     if (!ok) {
-      fault_ = "bad value '" + tok + "'" +
+      fault_ = "bad value '" + shown(tok) + "'" +
                (k.kind == InItem::Double ? " where a number is expected" : " where an integer is expected");
       return ERR_VALUE;
     }
     ++idx;
     while (p < line.size() && isBlank(line[p])) ++p;
-    if (p < line.size() && line[p] == ',') ++p;
+    commaDue = !(p < line.size() && line[p] == ',');
+    if (!commaDue) ++p;
   }
   return 0;
 }
@@ -461,7 +481,7 @@ int Reader::readI9(std::int32_t& v) {
       digits = true;
       acc = acc * 10 + (c - '0');
     } else {
-      fault_ = "bad character in the integer field '" + field + "'";
+      fault_ = "bad character in the integer field '" + shown(field) + "'";
       return ERR_INT_FIELD;
     }
   }

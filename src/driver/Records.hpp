@@ -110,6 +110,9 @@ class Reader {
  private:
   bool nextRecord(std::string& line);  // false at the end of the file (or a Ctrl-Z record)
   bool fill();
+  // The LF that ends the record at pos_ (npos: it runs to the end of the file), reading on as
+  // needed and scanning each byte once, however long the record.
+  std::size_t lineEnd();
   template <class At>
   int readItems(std::size_t n, At at);  // one statement over the items at(0) .. at(n - 1)
   sys::File file_;

@@ -194,3 +194,37 @@ TEST(IntegerField, ColumnsOneToNine) {
   EXPECT_EQ(s.size(), 100u);
   EXPECT_EQ(s.substr(0, 6), "short ");
 }
+
+TEST(ListInput, CommaAfterARecordEndBelongsToTheSeparator) {
+  // A record end counts as a blank, so a comma opening the next record separates the values;
+  // only a second comma makes an empty place.
+  Reader r = fromText("1.0\n,2.0\n3.0,\n,4.0\n");
+  double a = 0, b = 0, c = 0, d = 0, e = 9;
+  ASSERT_EQ(r.readList({a, b}), 0);
+  EXPECT_EQ(a, 1.0);
+  EXPECT_EQ(b, 2.0);
+  ASSERT_EQ(r.readList({c, e, d}), 0);
+  EXPECT_EQ(c, 3.0);
+  EXPECT_EQ(e, 9.0);
+  EXPECT_EQ(d, 4.0);
+  Reader lead = fromText(",5.0\n");  // a comma that opens the statement leaves the first item
+  ASSERT_EQ(lead.readList({e, a}), 0);
+  EXPECT_EQ(e, 9.0);
+  EXPECT_EQ(a, 5.0);
+}
+
+TEST(ListInput, BadValueMessageStaysShortAndPrintable) {
+  const std::string garbage = std::string("\x1b[2J\r\x01", 6) + std::string(100000, 'x');
+  try {
+    Reader e = fromText(garbage + "\n");
+    double v;
+    e.list({v});
+    FAIL();
+  } catch (const tsu::FatalError& e) {
+    const std::string msg = e.what();
+    EXPECT_EQ(e.number(), 59);
+    EXPECT_LT(msg.size(), 200u) << msg.size();
+    for (char c : msg) EXPECT_TRUE(c >= 0x20 && c < 0x7f) << int(c);
+    EXPECT_NE(msg.find("record 1"), std::string::npos) << msg;
+  }
+}
