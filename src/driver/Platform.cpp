@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -41,6 +42,11 @@ int openForReading(File& f, const std::string& name, Share share) {
   f.close();
   const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return statusOfErrno(errno);
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {  // a folder opens here but reads as an empty file
+    ::close(fd);
+    return ERR_ACCESS;
+  }
   const int how = share == Share::DenyAll ? LOCK_EX : LOCK_SH;
   if (::flock(fd, how | LOCK_NB) != 0) {
     ::close(fd);

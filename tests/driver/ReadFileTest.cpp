@@ -234,4 +234,8 @@ TEST(Platform, FileNamesAndSharing) {
   EXPECT_EQ(tsu::sys::openForReading(r1, f, tsu::sys::Share::DenyWriters), tsu::ERR_OPEN);
   w1.close();
   EXPECT_EQ(tsu::sys::openForReading(r1, f, tsu::sys::Share::DenyWriters), 0);
+  // A folder of that name is no file to read.
+  tsu::sys::File d;
+  EXPECT_EQ(tsu::sys::openForReading(d, dir.path(), tsu::sys::Share::DenyAll), tsu::ERR_ACCESS);
+  EXPECT_FALSE(d.isOpen());
 }
