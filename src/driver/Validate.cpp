@@ -177,11 +177,19 @@ void checkpointA(const MDCMN::Shared& G) {
   if (!fitsInt32(rx) || !fitsInt32(ry) || (std::trunc(rx) + 1) * 2 > 2147483647.0 ||
       (std::trunc(ry) + 1) * 2 > 2147483647.0)
     refuseSettings("RWIN/DX or RWIN/DY does not fit a 32-bit window size (RWIN = " + num(G.RWIN * 10000.0) + " m)");
+  const double mx = (std::trunc(rx) + 1) * 2, my = (std::trunc(ry) + 1) * 2;
 
   const double bytes = gridBytes(nx, ny);
   if (bytes > physicalMemory())
     refuseSettings("the grid of " + num(nx + 1) + " by " + num(ny + 1) + " nodes needs about " + num(bytes / 1e9) +
                    " GB, more than this machine's memory (LX, LY, DX, DY in Input.ini)");
+  // FCOORD comes with the grid arrays, and the station windows of checkpoint B hold at least
+  // three time levels: a station count that even the shortest run could not hold allocates nothing.
+  const double stationBytes = static_cast<double>(G.NS) * (2.0 + (mx + 1) * (my + 1) * 3.0) * 8.0;
+  if (bytes + stationBytes > physicalMemory())
+    refuseSettings("NS = " + std::to_string(G.NS) + " stations with windows of " + num(mx + 1) + " by " + num(my + 1) +
+                   " nodes need at least " + num((bytes + stationBytes) / 1e9) +
+                   " GB, more than this machine's memory (NS, RWIN in Input.ini)");
 
   plotAndStationWindows(G, static_cast<std::int32_t>(nx), static_cast<std::int32_t>(ny));
 }
@@ -191,7 +199,8 @@ void checkpointB(const MDCMN::Shared& G, double MAXC) {
     refuseSettings("the bathymetry in Model_Bath.dat has no positive depth: every wave speed is 0 and the time step "
                    "TAU is undefined");
   const double q = G.TMAX / G.TAU;
-  if (!std::isfinite(G.TAU) || !(G.TAU > 0) || !fitsInt32(q))
+  // NT + 1 time levels are counted in 32 bits.
+  if (!std::isfinite(G.TAU) || !(G.TAU > 0) || !fitsInt32(q) || q >= 2147483647.0)
     refuseSettings("the time step TAU = " + num(G.TAU) + " (model units) gives no valid number of time levels for TMAX = " +
                    num(G.TMAX * 100.0) + " s");
   if (G.NT < 2)

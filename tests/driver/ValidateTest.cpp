@@ -1,0 +1,65 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "driver/FatalError.hpp"
+#include "driver/Validate.hpp"
+
+namespace {
+
+// A small grid in model units that holds the plot windows: 60 km by 100 km, 2 km steps, a station
+// window of one step.
+MDCMN::Shared smallGrid() {
+  MDCMN::Shared G;
+  G.LX = 6.0;
+  G.LY = 10.0;
+  G.DX = G.DY = 0.2;
+  G.TMAX = 1.0;
+  G.RWIN = 0.2;
+  return G;
+}
+
+std::string refusal(void (*check)(const MDCMN::Shared&), const MDCMN::Shared& G) {
+  try {
+    check(G);
+  } catch (const tsu::FatalError& e) {
+    EXPECT_EQ(e.number(), 1) << e.what();
+    return e.what();
+  }
+  return "";
+}
+
+}  // namespace
+
+TEST(Validate, StationCountThatNoRunCouldHoldIsRefusedBeforeTheGrid) {
+  // FCOORD comes with the grid arrays; the station windows of even the shortest run (three time
+  // levels) would need terabytes, so nothing may be allocated for this count.
+  MDCMN::Shared G = smallGrid();
+  EXPECT_EQ(refusal(tsu::validate::checkpointA, G), "");
+  G.DART_X1 = 10;  // a station line inside the grid (km, as read)
+  G.DART_Y1 = 20;
+  G.DART_X2 = 50;
+  G.DART_Y2 = 80;
+  G.NS = 3;
+  EXPECT_EQ(refusal(tsu::validate::checkpointA, G), "");
+  G.NS = 999999999;
+  EXPECT_NE(refusal(tsu::validate::checkpointA, G).find("NS = 999999999 stations"), std::string::npos);
+}
+
+TEST(Validate, TimeLevelsMustLeaveRoomForTheLastIndex) {
+  // NT + 1 time levels are counted in 32 bits by every time loop.
+  MDCMN::Shared G = smallGrid();
+  G.NX = 30;
+  G.NY = 50;
+  G.MX = G.MY = 4;
+  G.TAU = 1.0;
+  G.TMAX = 2147483646.5;
+  G.NT = 2147483646;
+  const auto checkB = [](const MDCMN::Shared& g) { tsu::validate::checkpointB(g, 1.0); };
+  if (tsu::validate::physicalMemory() > 17.3e9) {  // 17.2 GB of series
+    EXPECT_EQ(refusal(checkB, G), "");
+  }
+  G.TMAX = 2147483647.5;
+  G.NT = 2147483647;
+  EXPECT_NE(refusal(checkB, G).find("no valid number of time levels"), std::string::npos);
+}
