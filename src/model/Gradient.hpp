@@ -1,0 +1,14 @@
+#pragma once
+// Gradient of the misfit functional from a conjugate solution (module MFUNC).
+#include <cstdint>
+
+#include "driver/Array.hpp"
+
+namespace MFUNC {
+
+// JJ_ = the time difference of PSI_ between levels 2 and 1 over TAU, less half a time step times the
+// scheme's difference operator on level 1 at interior nodes. Level 0 and NT are not read.
+void GETGRADJ(double DX, double DY, double TAU, std::int32_t NX, std::int32_t NY, std::int32_t NT,
+              const tsu::Field2D& C_, const tsu::AdjointField& PSI_, tsu::Field2D& JJ_);
+
+}  // namespace MFUNC

@@ -1,0 +1,324 @@
+#include "solvers/DaIP.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "driver/FatalError.hpp"
+
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+namespace MDAIP {
+
+namespace {
+
+using scheme::Steps;
+using scheme::Window;
+
+void requireGrid(const char* proc, std::int32_t NX, std::int32_t NY) {
+  if (NX < 1 || NY < 1)
+    tsu::refuseSettings(std::string(proc) + " needs at least 2 grid nodes each way (NX = " + std::to_string(NX) +
+                        ", NY = " + std::to_string(NY) + ")");
+}
+
+std::ptrdiff_t planeSize(std::int32_t NX, std::int32_t NY) {
+  return (std::ptrdiff_t(NX) + 1) * (std::ptrdiff_t(NY) + 1);
+}
+
+std::vector<Window> stationWindows(const MDCMN::Shared& G, double DX, double DY, std::int32_t NS,
+                                   const StationCoords& XY_, std::int32_t MX, std::int32_t MY) {
+  std::vector<Window> w;
+  for (std::int32_t k = 1; k <= NS; ++k)
+    w.push_back(scheme::stationWindow(G.XMIN, G.YMIN, DX, DY, MX, MY, XY_(k, 1), XY_(k, 2)));
+  return w;
+}
+
+// The window rows that each grid row feeds: for row j, the stations k (ascending) whose windows hold
+// it, with their window row q = j - J0 and first node I0.
+class WindowRows {
+ public:
+  WindowRows(const std::vector<Window>& win, std::int32_t NX, std::int32_t MX, std::int32_t MY, std::int32_t NY)
+      : first_(static_cast<std::size_t>(NY) + 2, 0), ld_(std::ptrdiff_t(NX) + 1), width_(MX + 1) {
+    for (std::int32_t j = 0; j <= NY; ++j) {
+      for (std::size_t k = 0; k < win.size(); ++k) {
+        const long long q = j - win[k].J0;
+        if (q >= 0 && q <= MY) entries_.push_back({static_cast<std::int32_t>(k) + 1, static_cast<std::int32_t>(q),
+                                                   static_cast<std::ptrdiff_t>(win[k].I0)});
+      }
+      first_[static_cast<std::size_t>(j) + 1] = entries_.size();
+    }
+  }
+  // Copies row j of the level n of `field` into ETA_(., q, n, k) of every window that holds it.
+  void record(const double* field, std::int32_t j, std::int32_t n, StationWindows& ETA_) const {
+    for (std::size_t e = first_[static_cast<std::size_t>(j)]; e < first_[static_cast<std::size_t>(j) + 1]; ++e) {
+      const Entry& x = entries_[e];
+      double* dst = ETA_.data() + ETA_.offset(0, x.q, n, x.k);
+      const double* src = field + ld_ * j + x.I0;
+      for (std::int32_t p = 0; p < width_; ++p) dst[p] = src[p];
+    }
+  }
+
+ private:
+  struct Entry {
+    std::int32_t k, q;
+    std::ptrdiff_t I0;
+  };
+  std::vector<Entry> entries_;
+  std::vector<std::size_t> first_;
+  std::ptrdiff_t ld_;
+  std::int32_t width_;
+};
+
+// The part p0..p1, q0..q1 of a window whose nodes lie in i0..i1, j0..j1 (empty when lo > hi).
+struct Clip {
+  std::int32_t p0, p1, q0, q1;
+  bool empty() const { return p0 > p1 || q0 > q1; }
+};
+Clip clipWindow(const Window& w, std::int32_t MX, std::int32_t MY, std::int32_t i0, std::int32_t i1, std::int32_t j0,
+                std::int32_t j1) {
+  if (w.I0 == scheme::nanIndex || w.J0 == scheme::nanIndex) return Clip{1, 0, 1, 0};
+  const long long p0 = std::max<long long>(0, i0 - w.I0), p1 = std::min<long long>(MX, i1 - w.I0);
+  const long long q0 = std::max<long long>(0, j0 - w.J0), q1 = std::min<long long>(MY, j1 - w.J0);
+  if (p0 > p1 || q0 > q1) return Clip{1, 0, 1, 0};
+  return Clip{static_cast<std::int32_t>(p0), static_cast<std::int32_t>(p1), static_cast<std::int32_t>(q0),
+              static_cast<std::int32_t>(q1)};
+}
+
+// The backward loop of both conjugate problems on the planes 1 (current) and 2 (previous) of PSI_,
+// then the levels as the callers read them: 0 and 1 the solution at t = 0, 2 the one at t = TAU.
+// source(n, j) gives the sources of row j in the step with index n (NT-1 down to 1), or nullptr.
+template <class Source>
+void backward(const Steps& s, std::int32_t NT, const double* C, const double* CQ, AdjointField& PSI_, Workspace& W,
+              Source&& source) {
+  const std::ptrdiff_t n = planeSize(s.NX, s.NY);
+  double* plane[3] = {PSI_.data(), PSI_.data() + n, PSI_.data() + 2 * n};
+  if (NT < 2) {
+    std::fill(plane[0], plane[0] + n, 0.0);
+    return;
+  }
+  double* cur = plane[1];
+  double* prev = plane[2];
+  scheme::advance(
+      s, C, CQ, cur, prev, NT - 1, W, [&](std::int32_t m, std::int32_t j) { return source(NT - 1 - m, j); },
+      [](std::int32_t, std::int32_t, const double*) {});
+  const std::size_t bytes = static_cast<std::size_t>(n) * sizeof(double);
+  if (cur == plane[1]) {
+    std::memcpy(plane[0], plane[1], bytes);
+  } else {
+    std::memcpy(plane[0], plane[2], bytes);
+    std::memcpy(plane[2], plane[1], bytes);
+    std::memcpy(plane[1], plane[0], bytes);
+  }
+}
+
+}  // namespace
+
+void SOLVEDIRPR(const MDCMN::Shared& G, double DX, double DY, double TAU, std::int32_t NX, std::int32_t NY,
+                std::int32_t NT, std::int32_t NS, double /*RWIN*/, const Field2D& C_, double ZMAX, const Field2D& Q_,
+                const StationCoords& XY_, std::int32_t MX, std::int32_t MY, StationWindows& ETA_, double X1,
+                double Y1, double X2, double Y2, Field2D& ETAT_DIRICHLET, StationSeries& FS_, Workspace& W) {
+  static const char* proc = "SOLVEDIRPR";
+  requireGrid(proc, NX, NY);
+  if (NT < 2)
+    tsu::refuseSettings("NT = " + std::to_string(NT) + ": the direct problem needs at least 2 time steps (TMAX)");
+  const std::int32_t ns = std::max<std::int32_t>(NS, 0);
+  const tsu::Bounds bx{0, NX}, by{0, NY};
+  scheme::requireShape(proc, C_, {bx, by});
+  scheme::requireShape(proc, Q_, {bx, by});
+  scheme::requireShape(proc, ETAT_DIRICHLET, {bx, by});
+  scheme::requireShape(proc, XY_, {{1, ns}, {1, 2}});
+  scheme::requireShape(proc, ETA_, {{0, MX}, {0, MY}, {0, NT}, {1, ns}});
+  scheme::requireShape(proc, FS_, {{0, NT}, {1, ns}});
+  const std::vector<Window> win = stationWindows(G, DX, DY, ns, XY_, MX, MY);
+  for (std::size_t k = 0; k < win.size(); ++k)
+    if (!scheme::windowInside(win[k], MX, MY, NX, NY))
+      tsu::refuseSettings("the window of station " + std::to_string(k + 1) + " (MX = " + std::to_string(MX) +
+                          ", MY = " + std::to_string(MY) + " nodes around its cell) reaches outside the grid 0.." +
+                          std::to_string(NX) + " by 0.." + std::to_string(NY) +
+                          " (station line DART_X1..DART_Y2 and RWIN in Input.ini)");
+
+  W.fit(NX, NY, true);
+  const Steps s = scheme::steps(NX, NY, DX, DY, TAU);
+  const std::ptrdiff_t ld = std::ptrdiff_t(NX) + 1, np = planeSize(NX, NY);
+  scheme::squaredSpeed(NX, NY, C_, W.CQUAD_);
+  const double* C = C_.data();
+  const double* CQ = W.CQUAD_.data();
+  const double* Q = Q_.data();
+  double* prev = W.LEVEL_A.data();
+  double* cur = W.LEVEL_B.data();
+
+  // Level 0 is the surface itself; level 1 keeps it on the edges (zero initial velocity) and takes
+  // the half step inside.
+  std::memcpy(prev, Q, static_cast<std::size_t>(np) * sizeof(double));
+  std::memcpy(cur, Q, static_cast<std::size_t>(np) * sizeof(double));
+  const double halfTau2 = 0.5 * s.TAU2;
+  scheme::forInteriorRows(s, CQ, Q, W, [&](std::ptrdiff_t o, std::int32_t i, auto q, auto L) {
+    if constexpr (sizeof(q) == sizeof(double))
+      cur[o + i] = q + halfTau2 * L;
+    else
+      scheme::store(cur + o + i, q + halfTau2 * L);
+  });
+  const WindowRows windowRows(win, NX, MX, MY, NY);
+  for (std::int32_t j = 0; j <= NY; ++j) {
+    windowRows.record(prev, j, 0, ETA_);
+    windowRows.record(cur, j, 1, ETA_);
+  }
+
+  // Levels 2..NT; the windows of each row as soon as it is made.
+  scheme::advance(
+      s, C, CQ, cur, prev, NT - 1, W, [](std::int32_t, std::int32_t) { return static_cast<const double*>(nullptr); },
+      [&](std::int32_t m, std::int32_t j, const double* plane) {
+        windowRows.record(plane, j, m + 2, ETA_);
+      });
+
+  // Final-time field inside the rectangle, the no-data marker elsewhere.
+  const scheme::Rectangle r = scheme::dirichletRectangle(G.XMIN, G.YMIN, DX, DY, X1, Y1, X2, Y2, NX, NY);
+  double* E = ETAT_DIRICHLET.data();
+  std::fill(E, E + np, ZMAX);
+  if (!r.empty())
+    for (std::int32_t j = r.j0; j <= r.j1; ++j)
+      std::memcpy(E + ld * j + r.i0, cur + ld * j + r.i0, (static_cast<std::size_t>(r.i1 - r.i0) + 1) * sizeof(double));
+
+  // Station series from the recorded windows.
+  const std::int32_t pc = (MX + 1) / 2, qc = (MY + 1) / 2;
+  for (std::int32_t k = 1; k <= ns; ++k)
+    for (std::int32_t n = 0; n <= NT; ++n) FS_(n, k) = ETA_(pc, qc, n, k);
+}
+
+void SOLVEDIRPR(const MDCMN::Shared& G, double DX, double DY, double TAU, std::int32_t NX, std::int32_t NY,
+                std::int32_t NT, std::int32_t NS, double RWIN, const Field2D& C_, double ZMAX, const Field2D& Q_,
+                const StationCoords& XY_, std::int32_t MX, std::int32_t MY, StationWindows& ETA_, double X1,
+                double Y1, double X2, double Y2, Field2D& ETAT_DIRICHLET, StationSeries& FS_) {
+  Workspace W;
+  SOLVEDIRPR(G, DX, DY, TAU, NX, NY, NT, NS, RWIN, C_, ZMAX, Q_, XY_, MX, MY, ETA_, X1, Y1, X2, Y2, ETAT_DIRICHLET,
+             FS_, W);
+}
+
+void SOLVECONJPR(const MDCMN::Shared& G, double DX, double DY, double TAU, std::int32_t NX, std::int32_t NY,
+                 std::int32_t NT, std::int32_t NS, const Field2D& C_, double ZMAX, const StationSeries& F_EXACT,
+                 const StationCoords& XY_, std::int32_t MX, std::int32_t MY, StationWindows& ETA_,
+                 AdjointField& PSI_, Workspace& W) {
+  static const char* proc = "SOLVECONJPR";
+  requireGrid(proc, NX, NY);
+  const std::int32_t ns = std::max<std::int32_t>(NS, 0);
+  const std::int32_t nt = std::max<std::int32_t>(NT, 0);
+  const tsu::Bounds bx{0, NX}, by{0, NY};
+  scheme::requireShape(proc, C_, {bx, by});
+  scheme::requireShape(proc, F_EXACT, {{0, nt}, {1, ns}});
+  scheme::requireShape(proc, XY_, {{1, ns}, {1, 2}});
+  scheme::requireShape(proc, ETA_, {{0, MX}, {0, MY}, {0, nt}, {1, ns}});
+  scheme::requireShape(proc, PSI_, {bx, by, {0, 2}});
+
+  W.fit(NX, NY, false);
+  const Steps s = scheme::steps(NX, NY, DX, DY, TAU);
+  const std::ptrdiff_t ld = std::ptrdiff_t(NX) + 1, np = planeSize(NX, NY);
+  const std::size_t windowNodes = (static_cast<std::size_t>(MX) + 1) * (static_cast<std::size_t>(MY) + 1);
+
+  // Residual records: window minus the station's sample over the record's valid span, 0 outside it.
+  // A record without a valid sample has no span and contributes nothing.
+  for (std::int32_t k = 1; k <= ns; ++k) {
+    std::int32_t first = 0, last = nt;
+    while (first <= nt && F_EXACT(first, k) == ZMAX) ++first;
+    while (last >= first && F_EXACT(last, k) == ZMAX) --last;
+    for (std::int32_t n = 0; n <= nt; ++n) {
+      double* r = ETA_.data() + ETA_.offset(0, 0, n, k);
+      if (n < first || n > last) {
+        std::fill(r, r + windowNodes, 0.0);
+      } else {
+        const double f = F_EXACT(n, k);
+        for (std::size_t m = 0; m < windowNodes; ++m) r[m] = r[m] - f;
+      }
+    }
+  }
+
+  scheme::squaredSpeed(NX, NY, C_, W.CQUAD_);
+  const std::vector<Window> win = stationWindows(G, DX, DY, ns, XY_, MX, MY);
+  const std::ptrdiff_t qStride = ETA_.stride(1);
+
+  // Start values: level 2 (t_NT) zero, level 1 (t_NT-1) plus TAU2 times the final residuals summed
+  // over the windows that hold the node, in ascending station order.
+  double* start = PSI_.data() + np;
+  std::fill(PSI_.data() + np, PSI_.data() + 3 * np, 0.0);
+  for (std::int32_t k = 1; k <= ns; ++k) {
+    const Clip c = clipWindow(win[k - 1], MX, MY, 0, NX, 0, NY);
+    if (c.empty()) continue;
+    const double* r = ETA_.data() + ETA_.offset(0, 0, nt, k);
+    for (std::int32_t q = c.q0; q <= c.q1; ++q) {
+      double* row = start + (win[k - 1].J0 + q) * ld + win[k - 1].I0;
+      for (std::int32_t p = c.p0; p <= c.p1; ++p) row[p] = row[p] + s.TAU2 * r[q * qStride + p];
+    }
+  }
+
+  // Sources act on interior nodes only. A row's sources are summed in ascending station order into a
+  // row that holds +0 elsewhere, which leaves the update of every other node of the row as it is.
+  std::vector<Clip> inner(static_cast<std::size_t>(ns));
+  for (std::int32_t k = 1; k <= ns; ++k) inner[k - 1] = clipWindow(win[k - 1], MX, MY, 1, NX - 1, 1, NY - 1);
+  double* S = W.sourceRow.data();
+  backward(s, nt, C_.data(), W.CQUAD_.data(), PSI_, W, [&](std::int32_t n, std::int32_t j) -> const double* {
+    bool any = false;
+    for (std::int32_t k = 1; k <= ns; ++k) {
+      const Clip& c = inner[k - 1];
+      const long long q = j - win[k - 1].J0;
+      if (c.empty() || q < c.q0 || q > c.q1) continue;
+      if (!any) std::fill(S, S + ld, 0.0);
+      any = true;
+      const double* r = ETA_.data() + ETA_.offset(0, static_cast<std::int32_t>(q), n, k);
+      double* row = S + win[k - 1].I0;
+      for (std::int32_t p = c.p0; p <= c.p1; ++p) row[p] = row[p] + 2.0 * r[p];
+    }
+    return any ? S : nullptr;
+  });
+}
+
+void SOLVECONJPR(const MDCMN::Shared& G, double DX, double DY, double TAU, std::int32_t NX, std::int32_t NY,
+                 std::int32_t NT, std::int32_t NS, const Field2D& C_, double ZMAX, const StationSeries& F_EXACT,
+                 const StationCoords& XY_, std::int32_t MX, std::int32_t MY, StationWindows& ETA_,
+                 AdjointField& PSI_) {
+  Workspace W;
+  SOLVECONJPR(G, DX, DY, TAU, NX, NY, NT, NS, C_, ZMAX, F_EXACT, XY_, MX, MY, ETA_, PSI_, W);
+}
+
+void SOLVECONJPR4DIRICHLET(const MDCMN::Shared& G, double DX, double DY, double TAU, std::int32_t NX,
+                           std::int32_t NY, std::int32_t NT, const Field2D& C_, double /*ZMAX*/, double X1, double Y1,
+                           double X2, double Y2, const Field2D& F_EXACT, const Field2D& ETA_, AdjointField& PSI_,
+                           Workspace& W) {
+  static const char* proc = "SOLVECONJPR4DIRICHLET";
+  requireGrid(proc, NX, NY);
+  const tsu::Bounds bx{0, NX}, by{0, NY};
+  scheme::requireShape(proc, C_, {bx, by});
+  scheme::requireShape(proc, F_EXACT, {bx, by});
+  scheme::requireShape(proc, ETA_, {bx, by});
+  scheme::requireShape(proc, PSI_, {bx, by, {0, 2}});
+
+  W.fit(NX, NY, false);
+  const Steps s = scheme::steps(NX, NY, DX, DY, TAU);
+  const std::ptrdiff_t ld = std::ptrdiff_t(NX) + 1, np = planeSize(NX, NY);
+  scheme::squaredSpeed(NX, NY, C_, W.CQUAD_);
+
+  // Start values: minus 2*TAU times the final-time residual inside the rectangle, 0 elsewhere.
+  const scheme::Rectangle r = scheme::dirichletRectangle(G.XMIN, G.YMIN, DX, DY, X1, Y1, X2, Y2, NX, NY);
+  double* start = PSI_.data() + np;
+  std::fill(PSI_.data() + np, PSI_.data() + 3 * np, 0.0);
+  const double twoTau = 2.0 * TAU;
+  const double* model = ETA_.data();
+  const double* observed = F_EXACT.data();
+  if (!r.empty())
+    for (std::int32_t j = r.j0; j <= r.j1; ++j)
+      for (std::int32_t i = r.i0; i <= r.i1; ++i) {
+        const std::ptrdiff_t o = ld * j + i;
+        start[o] = 0.0 - twoTau * (model[o] - observed[o]);
+      }
+
+  backward(s, NT, C_.data(), W.CQUAD_.data(), PSI_, W,
+           [](std::int32_t, std::int32_t) { return static_cast<const double*>(nullptr); });
+}
+
+void SOLVECONJPR4DIRICHLET(const MDCMN::Shared& G, double DX, double DY, double TAU, std::int32_t NX,
+                           std::int32_t NY, std::int32_t NT, const Field2D& C_, double ZMAX, double X1, double Y1,
+                           double X2, double Y2, const Field2D& F_EXACT, const Field2D& ETA_, AdjointField& PSI_) {
+  Workspace W;
+  SOLVECONJPR4DIRICHLET(G, DX, DY, TAU, NX, NY, NT, C_, ZMAX, X1, Y1, X2, Y2, F_EXACT, ETA_, PSI_, W);
+}
+
+}  // namespace MDAIP

@@ -1,0 +1,152 @@
+#include "solvers/Scheme.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+namespace MDAIP {
+
+Workspace::Workspace() : CQUAD_("CQUAD_"), LEVEL_A("ETA3LEVEL"), LEVEL_B("ETA3LEVEL") {}
+
+namespace {
+
+void fitPlane(tsu::Field2D& a, std::int32_t NX, std::int32_t NY) {
+  if (a.allocated() && a.lbound(0) == 0 && a.ubound(0) == NX && a.lbound(1) == 0 && a.ubound(1) == NY) return;
+  a.deallocate();
+  a.allocate(tsu::Bounds{0, NX}, tsu::Bounds{0, NY});
+}
+
+}  // namespace
+
+void Workspace::fit(std::int32_t NX, std::int32_t NY, bool levels) {
+  fitPlane(CQUAD_, NX, NY);
+  if (levels) {
+    fitPlane(LEVEL_A, NX, NY);
+    fitPlane(LEVEL_B, NX, NY);
+  }
+  const std::size_t row = static_cast<std::size_t>(NX) + 1;
+  faces.assign(row * scheme::kSweepLevels, 0.0);
+  sourceRow.assign(row, 0.0);
+}
+
+namespace scheme {
+
+Steps steps(std::int32_t NX, std::int32_t NY, double DX, double DY, double TAU) {
+  return Steps{NX, NY, DX, DY, TAU, DX * DX, DY * DY, TAU * TAU};
+}
+
+void squaredSpeed(std::int32_t NX, std::int32_t NY, const tsu::Field2D& C_, tsu::Field2D& CQ) {
+  const std::ptrdiff_t n = (std::ptrdiff_t(NX) + 1) * (std::ptrdiff_t(NY) + 1);
+  const double* __restrict c = C_.data();
+  double* __restrict q = CQ.data();
+  for (std::ptrdiff_t k = 0; k < n; ++k) q[k] = c[k] * c[k];
+}
+
+namespace {
+
+// Radiation update of the two edge nodes of the row at offset o (the column pass, which the corners keep).
+inline void radiationColumns(const Steps& s, const double* C, const double* cur, double* out, std::ptrdiff_t o) {
+  const std::int32_t NX = s.NX;
+  out[o] = cur[o] + ((s.TAU * C[o]) * (cur[o + 1] - cur[o])) / s.DX;
+  out[o + NX] = cur[o + NX] - ((s.TAU * C[o + NX]) * (cur[o + NX] - cur[o + NX - 1])) / s.DX;
+}
+
+// Interior update of one row: new = (2.0 * cur - prev) + TAU2 * (AX + AY), new replacing prev; with
+// a source S, TAU2 * ((AX + AY) - S).
+void interiorRow(const Steps& s, const double* cq, const double* cqUp, const double* cur, const double* curUp,
+                 double* prevNew, double* ty) {
+  const double TAU2 = s.TAU2;
+  operatorRow(s.NX, s.DX2, s.DY2, cq, cqUp, cur, curUp, ty, [&](std::int32_t i, auto c, auto L) {
+    if constexpr (sizeof(c) == sizeof(double)) {
+      prevNew[i] = (2.0 * c - prevNew[i]) + TAU2 * L;
+    } else {
+      store(prevNew + i, (2.0 * c - load(prevNew + i)) + TAU2 * L);
+    }
+  });
+}
+
+void interiorRowSource(const Steps& s, const double* cq, const double* cqUp, const double* cur, const double* curUp,
+                       double* prevNew, double* ty, const double* S) {
+  const double TAU2 = s.TAU2;
+  operatorRow(s.NX, s.DX2, s.DY2, cq, cqUp, cur, curUp, ty, [&](std::int32_t i, auto c, auto L) {
+    if constexpr (sizeof(c) == sizeof(double)) {
+      prevNew[i] = (2.0 * c - prevNew[i]) + TAU2 * (L - S[i]);
+    } else {
+      store(prevNew + i, (2.0 * c - load(prevNew + i)) + TAU2 * (L - load(S + i)));
+    }
+  });
+}
+
+}  // namespace
+
+void stepRow(const Steps& s, const double* C, const double* CQ, const double* cur, double* prevNew, std::int32_t j,
+             double* ty, const double* S) {
+  const std::int32_t NX = s.NX, NY = s.NY;
+  const std::ptrdiff_t ld = std::ptrdiff_t(NX) + 1;
+  const std::ptrdiff_t o = ld * j;
+  if (j == 0) {
+    // Row pass (the corners are left to the column pass, whose values they keep).
+    for (std::int32_t i = 1; i < NX; ++i) prevNew[i] = cur[i] + ((s.TAU * C[i]) * (cur[i + ld] - cur[i])) / s.DY;
+    radiationColumns(s, C, cur, prevNew, 0);
+    if (NY >= 2) faceRowY(NX, s.DY2, CQ, CQ + ld, cur, cur + ld, ty);
+  } else if (j == NY) {
+    for (std::int32_t i = 1; i < NX; ++i)
+      prevNew[o + i] = cur[o + i] - ((s.TAU * C[o + i]) * (cur[o + i] - cur[o + i - ld])) / s.DY;
+    radiationColumns(s, C, cur, prevNew, o);
+  } else {
+    radiationColumns(s, C, cur, prevNew, o);
+    if (S != nullptr)
+      interiorRowSource(s, CQ + o, CQ + o + ld, cur + o, cur + o + ld, prevNew + o, ty, S);
+    else
+      interiorRow(s, CQ + o, CQ + o + ld, cur + o, cur + o + ld, prevNew + o, ty);
+  }
+}
+
+// ---- Station windows and the observation rectangle ---------------------------------------------------
+
+long long truncIndex(double q) {
+  if (std::isnan(q)) return nanIndex;
+  const double lim = 4.0e18;
+  if (q > lim) return static_cast<long long>(lim);
+  if (q < -lim) return -static_cast<long long>(lim);
+  return static_cast<long long>(std::trunc(q));
+}
+
+Window stationWindow(double XMIN, double YMIN, double DX, double DY, std::int32_t MX, std::int32_t MY, double x,
+                     double y) {
+  Window w;
+  w.IX = truncIndex((x - XMIN) / DX);
+  w.IY = truncIndex((y - YMIN) / DY);
+  w.I0 = w.IX == nanIndex ? nanIndex : w.IX - MX / 2;
+  w.J0 = w.IY == nanIndex ? nanIndex : w.IY - MY / 2;
+  return w;
+}
+
+bool windowInside(const Window& w, std::int32_t MX, std::int32_t MY, std::int32_t NX, std::int32_t NY) {
+  if (w.I0 == nanIndex || w.J0 == nanIndex || MX < 0 || MY < 0) return false;
+  return 0 <= w.I0 && w.I0 + MX <= NX && 0 <= w.J0 && w.J0 + MY <= NY;
+}
+
+Rectangle dirichletRectangle(double XMIN, double YMIN, double DX, double DY, double X1, double Y1, double X2,
+                             double Y2, std::int32_t NX, std::int32_t NY) {
+  Rectangle r;
+  r.IMIN = truncIndex((X1 - XMIN) / DX);
+  r.JMIN = truncIndex((Y1 - YMIN) / DY);
+  r.IMAX = truncIndex((X2 - XMIN) / DX);
+  r.JMAX = truncIndex((Y2 - YMIN) / DY);
+  const bool nan = r.IMIN == nanIndex || r.JMIN == nanIndex || r.IMAX == nanIndex || r.JMAX == nanIndex;
+  // A bound that is not a number admits no node.
+  if (nan || r.IMIN > NX || r.IMAX < 0 || r.JMIN > NY || r.JMAX < 0 || r.IMIN > r.IMAX || r.JMIN > r.JMAX) {
+    r.i0 = 1, r.i1 = 0, r.j0 = 1, r.j1 = 0;
+  } else {
+    r.i0 = static_cast<std::int32_t>(std::max<long long>(r.IMIN, 0));
+    r.i1 = static_cast<std::int32_t>(std::min<long long>(r.IMAX, NX));
+    r.j0 = static_cast<std::int32_t>(std::max<long long>(r.JMIN, 0));
+    r.j1 = static_cast<std::int32_t>(std::min<long long>(r.JMAX, NY));
+  }
+  return r;
+}
+
+}  // namespace scheme
+}  // namespace MDAIP
