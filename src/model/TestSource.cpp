@@ -29,8 +29,7 @@ double MODELINITSURF_NOISELEVR(double /*ZMAX*/, double AMP, double R0, double RD
 
 double GETROOTJ0(std::int32_t K) {
   if (K < -1)
-    throw tsu::FatalError(tsu::ERR_SETTINGS, "GETROOTJ0 refused: K = " + std::to_string(K) +
-                                                 "; the number of the zero must be -1 or more");
+    tsu::refuseSettings("GETROOTJ0: K = " + std::to_string(K) + "; the number of the zero must be -1 or more");
   double x = 0.0;
   double PREV = j0(0.0);
   std::int32_t COUNT = -1;
