@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "driver/FatalError.hpp"
 #include "driver/Records.hpp"
@@ -16,9 +17,7 @@ using tsu::Bounds;
 
 namespace {
 
-[[noreturn]] void refuse(const char* proc, const std::string& what) {
-  throw tsu::FatalError(tsu::ERR_SETTINGS, std::string(proc) + " refused: " + what);
-}
+[[noreturn]] void refuse(const char* proc, const std::string& what) { tsu::refuseSettings(std::string(proc) + ": " + what); }
 
 std::string num(std::int64_t v) { return std::to_string(v); }
 
@@ -161,14 +160,13 @@ void COMPNOISELEVEL(const MDCMN::Shared& G, double LX, double LY, double DX, dou
   series.close();
 }
 
-void SVDDIRPR_R(double R, std::int32_t NR, std::int32_t NMODES, double TAU, std::int32_t NT, tsu::Array<double, 1>& SA_,
-                std::int32_t& INFO) {
+void SVDDIRPR_R(MDCMN::Shared& G, double R, std::int32_t NR, std::int32_t NMODES, double TAU, std::int32_t NT,
+                tsu::Array<double, 1>& SA_) {
   const char* P = "SVDDIRPR_R";
   if (NR < 1) refuse(P, "NR = " + num(NR) + "; the radius needs NR >= 1");
   if (NMODES < 0) refuse(P, "NMODES = " + num(NMODES) + "; the number of modes cannot be negative");
   if (SA_.allocated()) refuse(P, "SA_ arrives allocated; it must be handed over without storage");
   const double DR = R / NR;
-  const std::int32_t N = NR + 1;
   SA_.allocate(Bounds{0, NR});
   tsu::Array<double, 2> MATRA("MATRA", Bounds{0, NR}, Bounds{1, NMODES});
   tsu::Array<double, 2> MATRB("MATRB", Bounds{1, NMODES}, Bounds{0, NR});
@@ -189,8 +187,10 @@ void SVDDIRPR_R(double R, std::int32_t NR, std::int32_t NMODES, double TAU, std:
       MATRB(m, l) = r * jl;
     }
   }
-  tsu::lapack::dgemm('N', 'N', N, N, NMODES, 1.0, MATRA.data(), N, MATRB.data(), NMODES, 0.0, PRODUCT.data(), N);
-  INFO = tsu::lapack::singularValues(N, N, PRODUCT.data(), N, SA_.data());
+  tsu::lapack::GEMM('N', 'N', 1.0, MATRA, MATRB, 0.0, PRODUCT);
+  // Only the values are used: the right vectors are not computed.
+  std::vector<double> WORK;
+  G.INFO = tsu::lapack::GESVD_VALUES(PRODUCT, SA_, WORK);
 
   for (std::int32_t l = 0; l <= NR; ++l) out.list({l, SA_(l)});
   double largest = -HUGE_VAL, smallest = HUGE_VAL;

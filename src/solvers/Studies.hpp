@@ -23,8 +23,9 @@ void COMPNOISELEVEL(const MDCMN::Shared& G, double LX, double LY, double DX, dou
 
 // Singular values of the map from a radial profile at NR + 1 radii to the surface at T = NT * TAU
 // through NMODES Bessel modes, written to "Sing_val_DirPr.dat"; prints the largest, the smallest and
-// their ratio. SA_ arrives unallocated and leaves unallocated. INFO receives the decomposition's status.
-void SVDDIRPR_R(double R, std::int32_t NR, std::int32_t NMODES, double TAU, std::int32_t NT, tsu::Array<double, 1>& SA_,
-                std::int32_t& INFO);
+// their ratio. SA_ arrives unallocated and leaves unallocated; G.INFO gets the decomposition's status.
+// Sizes that would index outside an array stop the call before the file is opened.
+void SVDDIRPR_R(MDCMN::Shared& G, double R, std::int32_t NR, std::int32_t NMODES, double TAU, std::int32_t NT,
+                tsu::Array<double, 1>& SA_);
 
 }  // namespace MDAIP

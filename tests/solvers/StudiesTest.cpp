@@ -208,7 +208,10 @@ SvdRun runSvd(double R, std::int32_t NR, std::int32_t NMODES, double TAU, std::i
   tsu::Array<double, 1> SA_("SA_");
   SvdRun out;
   testing::internal::CaptureStdout();
-  MDAIP::SVDDIRPR_R(R, NR, NMODES, TAU, NT, SA_, out.INFO);
+  MDCMN::Shared G;
+  G.INFO = -99;
+  MDAIP::SVDDIRPR_R(G, R, NR, NMODES, TAU, NT, SA_);
+  out.INFO = G.INFO;
   out.console = crlfLines(testing::internal::GetCapturedStdout());
   EXPECT_FALSE(SA_.allocated());
   out.file = crlfLines(readFile(dir.file("Sing_val_DirPr.dat")));
@@ -277,9 +280,9 @@ TEST(BesselSvd, RefusesBadSizesBeforeOpeningAnyFile) {
     InDir in(dir.path());
     tsu::Array<double, 1> SA_("SA_");
     if (c.allocated) SA_.allocate(Bounds{0, 4});
-    std::int32_t INFO = 0;
+    MDCMN::Shared G;
     try {
-      MDAIP::SVDDIRPR_R(1.0, c.NR, c.NMODES, 0.1, 2, SA_, INFO);
+      MDAIP::SVDDIRPR_R(G, 1.0, c.NR, c.NMODES, 0.1, 2, SA_);
       ADD_FAILURE() << c.what << ": no error";
     } catch (const tsu::FatalError& e) {
       EXPECT_EQ(e.number(), tsu::ERR_SETTINGS);
