@@ -268,6 +268,15 @@ TEST(BesselSvd, NoModes) {
   EXPECT_EQ(s.console, std::vector<std::string>{ZERO + ZERO + std::string(21, ' ') + "NaN"});
 }
 
+// R = 0 makes every entry NaN (0/0 radii): the values are NaN and neither extreme ever takes one.
+TEST(BesselSvd, NaNValuesAreNeverTheExtremes) {
+  const SvdRun s = runSvd(0.0, 2, 2, 0.1, 1);
+  ASSERT_EQ(s.file.size(), 3u);
+  EXPECT_EQ(s.file[0], "           0" + std::string(21, ' ') + "NaN");
+  EXPECT_EQ(s.console, std::vector<std::string>{std::string(15, ' ') + "-Infinity" + std::string(16, ' ') + "Infinity" +
+                                                std::string(21, ' ') + "NaN"});
+}
+
 TEST(BesselSvd, RefusesBadSizesBeforeOpeningAnyFile) {
   const struct {
     std::int32_t NR, NMODES;
