@@ -10,6 +10,7 @@
 #include "inversion/Lapack.hpp"
 #include "model/TestSource.hpp"
 #include "solvers/DaIP.hpp"
+#include "solvers/Scheme.hpp"
 
 namespace MDAIP {
 
@@ -21,12 +22,6 @@ namespace {
 
 std::string num(std::int64_t v) { return std::to_string(v); }
 
-// True when the array is allocated with dimension d covering lo..hi.
-template <class A>
-bool spans(const A& a, int d, int lo, int hi) {
-  return hi < lo || (a.allocated() && a.lbound(d) <= lo && a.ubound(d) >= hi);
-}
-
 // Everything the study indexes must lie inside its arrays; checked before any file is opened.
 void checkNoiseLevelSizes(const MDCMN::Shared& G, double DX, double DY, std::int32_t NX, std::int32_t NY,
                           std::int32_t NT, std::int32_t NS, const Field2D& C_, const Field2D& ETAT_DIRICHLET,
@@ -36,30 +31,21 @@ void checkNoiseLevelSizes(const MDCMN::Shared& G, double DX, double DY, std::int
   if (NX < 1 || NY < 1) refuse(P, "NX = " + num(NX) + ", NY = " + num(NY) + "; the grid needs NX >= 1 and NY >= 1");
   if (NT < 2) refuse(P, "NT = " + num(NT) + "; the direct problem needs NT >= 2");
   if (NMODES < 0) refuse(P, "NMODES = " + num(NMODES) + "; the number of modes cannot be negative");
-  if (NS < 0 || MX < 0 || MY < 0)
-    refuse(P, "NS = " + num(NS) + ", MX = " + num(MX) + ", MY = " + num(MY) + "; none of them may be negative");
+  if (NS < 0) refuse(P, "NS = " + num(NS) + "; the number of stations cannot be negative");
   const std::int64_t sq = std::int64_t(NX) * NX + std::int64_t(NY) * NY;
   if (sq > std::numeric_limits<std::int32_t>::max())
     refuse(P, "NX*NX + NY*NY = " + num(sq) + " does not fit a 32-bit integer");
   NR = static_cast<std::int32_t>(0.5 * std::sqrt(static_cast<double>(static_cast<std::int32_t>(sq))));
   if (NR < 1) refuse(P, "NR = int(0.5*sqrt(NX*NX + NY*NY)) = " + num(NR) + "; the radius needs NR >= 1");
-  if (!spans(C_, 0, 0, NX) || !spans(C_, 1, 0, NY) || !spans(ETAT_DIRICHLET, 0, 0, NX) ||
-      !spans(ETAT_DIRICHLET, 1, 0, NY))
-    refuse(P, "C_ and ETAT_DIRICHLET must cover the grid (0:" + num(NX) + ", 0:" + num(NY) + ")");
-  if (!spans(XY_, 0, 1, NS) || (NS > 0 && !spans(XY_, 1, 1, 2)))
-    refuse(P, "XY_ does not hold the coordinates of NS = " + num(NS) + " stations");
-  for (std::int32_t k = 1; k <= NS; ++k) {
-    const double qx = (XY_(k, 1) - G.XMIN) / DX, qy = (XY_(k, 2) - G.YMIN) / DY;
-    bool inside = std::isfinite(qx) && std::isfinite(qy) && std::fabs(qx) < 2147483647.0 && std::fabs(qy) < 2147483647.0;
-    if (inside) {
-      const std::int64_t I0 = std::int64_t(static_cast<std::int32_t>(qx)) - MX / 2;
-      const std::int64_t J0 = std::int64_t(static_cast<std::int32_t>(qy)) - MY / 2;
-      inside = I0 >= 0 && I0 + MX <= NX && J0 >= 0 && J0 + MY <= NY;
-    }
-    if (!inside)
-      refuse(P, "the window of station " + num(k) + " at (" + std::to_string(XY_(k, 1)) + ", " +
-                    std::to_string(XY_(k, 2)) + ") reaches outside the grid");
-  }
+  const Bounds bx{0, NX}, by{0, NY};
+  scheme::requireShape(P, C_, {bx, by});
+  scheme::requireShape(P, ETAT_DIRICHLET, {bx, by});
+  scheme::requireShape(P, XY_, {{1, NS}, {1, 2}});
+  for (std::int32_t k = 1; k <= NS; ++k)
+    if (!scheme::windowInside(scheme::stationWindow(G.XMIN, G.YMIN, DX, DY, MX, MY, XY_(k, 1), XY_(k, 2)), MX, MY,
+                              NX, NY))
+      refuse(P, "the window of station " + num(k) + " (MX = " + num(MX) + ", MY = " + num(MY) +
+                    " nodes around its cell) reaches outside the grid 0.." + num(NX) + " by 0.." + num(NY));
 }
 
 }  // namespace

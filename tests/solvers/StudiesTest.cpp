@@ -172,9 +172,12 @@ TEST(NoiseLevel, RefusesBadSizesBeforeOpeningAnyFile) {
 }
 
 // The study as a check of the solver: the cap of radius 1.25 in a 7.5 by 7.5 domain, four stations
-// 1.25 to 2.2 from the centre, up to t = 3.59375, when the pulse has passed every station and no
-// wave reflected at a radiation edge has reached one; 40 modes. On these grids the scheme's error is the
-// largest part of the summed error (the series' quadrature and truncation parts are at most half of it).
+// 1.25 to 2.2 from the centre, up to t = 3.59375, when the pulse has passed every station and no wave
+// reflected at a radiation edge has reached one; 40 modes, TAU = h/2. Against a reference series (exact
+// zeros, 150 modes, fine quadrature) the scheme's part of the summed error is 4.6e-3 and 1.44e-3 on
+// these two grids; the series' own parts are at most half of it (Simpson over the coarse radii 2.2e-3
+// and 1.1e-4, truncation and the stepped zeros 6.8e-4). The cap's kink (a jump in the second
+// derivative at R0) holds the scheme itself to order about 1.66 here.
 // Observed order from h = 1/16 to 1/32: 1.82 (summed error 5.06e-3 to 1.44e-3).
 TEST(NoiseLevel, SummedErrorFallsWithTheGrid) {
   double err[2];
