@@ -1,5 +1,6 @@
 #include "driver/Main.hpp"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -14,9 +15,11 @@
 #include "driver/Validate.hpp"
 #include "inversion/GetMatrix.hpp"
 #include "model/Func.hpp"
+#include "model/Norms.hpp"
 #include "model/Sections.hpp"
 #include "model/Smoothers.hpp"
 #include "model/Stations.hpp"
+#include "solvers/DaIP.hpp"
 
 namespace tsu {
 
@@ -145,6 +148,23 @@ void MAIN(MDCMN::Shared& G) {
   }
 
   // 21-22. Direct problem and station-data noise.
+  MDAIP::SOLVEDIRPR(G, G.DX, G.DY, G.TAU, G.NX, G.NY, G.NT, G.NS, G.RWIN, G.C, G.ZMAX, G.Q_EXACT, G.FCOORD, G.MX, G.MY,
+                    G.ETA, G.X1, G.Y1, G.X2, G.Y2, G.ETAT_DIRICHLET, G.F_EXACT);
+  if (G.DART_FLAG == 1 || G.COMMON_FLAG == 1) {
+    for (std::int32_t k = 1; k <= G.NS; ++k) {
+      for (std::int32_t n = 0; n <= G.NT; ++n) G.F_EXACTHELP(n) = G.F_EXACT(n, k);
+      // The amplitude comes from the largest recorded value itself, rest level included.
+      const double M = maxOf(G.F_EXACTHELP);
+      for (std::int32_t n = 0; n <= G.NT; ++n)
+        if (G.F_EXACT(n, k) != G.ZMAX) {
+          double v = G.F_EXACT(n, k) - G.ZMAX;
+          v = v + ((static_cast<double>(G.NOISE_PCT) * M) * std::sin(static_cast<double>(n) * G.TAU)) / 100.0;
+          G.F_EXACT(n, k) = v + G.ZMAX;
+        }
+    }
+    con.list({"f for DART"});
+    MGNU::RECORDGNU2DFILEPACK(5, "Model_f_DART.dat", 16, G.F_EXACT, G.NT, G.NS);
+  }
 
   // 23-25. Initial approximation and its middle-row section.
   for (double* v : {&G.APP_WIDTH_UP, &G.APP_WIDTH_DOWN, &G.APP_Y_SOUTH, &G.APP_Y_NORTH, &G.APP_Y_TAPER, &G.APP_AMP_UP,
@@ -162,6 +182,22 @@ void MAIN(MDCMN::Shared& G) {
   MGNU::RECORDGNU2D_Q1D(G, 9, "Model_InitSurf_1D_n=0.dat", 25, G.LX, XA, XB, G.ZMAX, G.Q1D, G.NX);
 
   // 26-27. Final-time data and its noise.
+  G.SCRATCH = static_cast<double>(MFUNC::NORM(G.NX, G.NY, G.DX, G.DY, G.ETAT_DIRICHLET, G.Q_APPROX));
+  if (G.DIRICHLET_FLAG == 1 || G.COMMON_FLAG == 1) {
+    for (std::int32_t i = 0; i <= G.NX; ++i)
+      for (std::int32_t j = 0; j <= G.NY; ++j)
+        G.F_EXACT_DIRICHLET(i, j) =
+            G.ETAT_DIRICHLET(i, j) +
+            ((static_cast<double>(G.NOISE_PCT) * G.SCRATCH) * std::sin(static_cast<double>(j) * G.DY)) / 100.0;
+    if (G.IERR1 == 0)
+      MGNU::RECORDGNUFILERESIZEQ(G, 6, "Model_f_Dirichlet.dat", 21, G.IERR2, MGNU::PLOT_WX, MGNU::PLOT_WY,
+                                 G.F_EXACT_DIRICHLET, G.ZMAX, G.NX, G.NY);
+    con.list({"f for Dirichlet"});
+  } else {
+    // Without final-time data the reconstruction still measures its final-time misfit against this
+    // array: the noiseless final-time field keeps that measure defined.
+    std::copy(G.ETAT_DIRICHLET.data(), G.ETAT_DIRICHLET.data() + G.ETAT_DIRICHLET.size(), G.F_EXACT_DIRICHLET.data());
+  }
 
   // 28-31. Reconstruction.
 
