@@ -34,55 +34,59 @@ std::vector<Window> stationWindows(const MDCMN::Shared& G, double DX, double DY,
   return w;
 }
 
-// The window rows that each grid row feeds: for row j, the stations k (ascending) whose windows hold
-// it, with their window row q = j - J0 and first node I0.
+// The station windows row by row: for grid row j, the stations k (ascending) whose windows hold
+// nodes of it inside the node range i0..i1 by j0..j1, with the window row q = j - J0, the window
+// nodes p0..p1 inside the range and the window's first node I0. Windows are never clipped by the
+// solvers' rules; the range only keeps every access inside the grid.
 class WindowRows {
  public:
-  WindowRows(const std::vector<Window>& win, std::int32_t NX, std::int32_t MX, std::int32_t MY, std::int32_t NY)
-      : first_(static_cast<std::size_t>(NY) + 2, 0), ld_(std::ptrdiff_t(NX) + 1), width_(MX + 1) {
+  struct Entry {
+    std::int32_t k, q, p0, p1;
+    std::ptrdiff_t I0;
+  };
+  WindowRows(const std::vector<Window>& win, std::int32_t MX, std::int32_t MY, std::int32_t NY, std::int32_t i0,
+             std::int32_t i1, std::int32_t j0, std::int32_t j1)
+      : first_(static_cast<std::size_t>(NY) + 2, 0) {
     for (std::int32_t j = 0; j <= NY; ++j) {
-      for (std::size_t k = 0; k < win.size(); ++k) {
-        const long long q = j - win[k].J0;
-        if (q >= 0 && q <= MY) entries_.push_back({static_cast<std::int32_t>(k) + 1, static_cast<std::int32_t>(q),
-                                                   static_cast<std::ptrdiff_t>(win[k].I0)});
+      for (std::size_t k = 0; k < win.size() && j >= j0 && j <= j1; ++k) {
+        const Window& w = win[k];
+        if (w.I0 == scheme::nanIndex || w.J0 == scheme::nanIndex) continue;
+        const long long q = j - w.J0;
+        const long long p0 = std::max<long long>(0, i0 - w.I0), p1 = std::min<long long>(MX, i1 - w.I0);
+        if (q < 0 || q > MY || p0 > p1) continue;
+        entries_.push_back({static_cast<std::int32_t>(k) + 1, static_cast<std::int32_t>(q), static_cast<std::int32_t>(p0),
+                            static_cast<std::int32_t>(p1), static_cast<std::ptrdiff_t>(w.I0)});
       }
       first_[static_cast<std::size_t>(j) + 1] = entries_.size();
     }
   }
-  // Copies row j of the level n of `field` into ETA_(., q, n, k) of every window that holds it.
-  void record(const double* field, std::int32_t j, std::int32_t n, StationWindows& ETA_) const {
-    for (std::size_t e = first_[static_cast<std::size_t>(j)]; e < first_[static_cast<std::size_t>(j) + 1]; ++e) {
-      const Entry& x = entries_[e];
-      double* dst = ETA_.data() + ETA_.offset(0, x.q, n, x.k);
-      const double* src = field + ld_ * j + x.I0;
-      for (std::int32_t p = 0; p < width_; ++p) dst[p] = src[p];
-    }
-  }
+  const Entry* begin(std::int32_t j) const { return entries_.data() + first_[static_cast<std::size_t>(j)]; }
+  const Entry* end(std::int32_t j) const { return entries_.data() + first_[static_cast<std::size_t>(j) + 1]; }
 
  private:
-  struct Entry {
-    std::int32_t k, q;
-    std::ptrdiff_t I0;
-  };
   std::vector<Entry> entries_;
   std::vector<std::size_t> first_;
-  std::ptrdiff_t ld_;
-  std::int32_t width_;
 };
 
-// The part p0..p1, q0..q1 of a window whose nodes lie in i0..i1, j0..j1 (empty when lo > hi).
-struct Clip {
-  std::int32_t p0, p1, q0, q1;
-  bool empty() const { return p0 > p1 || q0 > q1; }
-};
-Clip clipWindow(const Window& w, std::int32_t MX, std::int32_t MY, std::int32_t i0, std::int32_t i1, std::int32_t j0,
-                std::int32_t j1) {
-  if (w.I0 == scheme::nanIndex || w.J0 == scheme::nanIndex) return Clip{1, 0, 1, 0};
-  const long long p0 = std::max<long long>(0, i0 - w.I0), p1 = std::min<long long>(MX, i1 - w.I0);
-  const long long q0 = std::max<long long>(0, j0 - w.J0), q1 = std::min<long long>(MY, j1 - w.J0);
-  if (p0 > p1 || q0 > q1) return Clip{1, 0, 1, 0};
-  return Clip{static_cast<std::int32_t>(p0), static_cast<std::int32_t>(p1), static_cast<std::int32_t>(q0),
-              static_cast<std::int32_t>(q1)};
+// Copies row j of level n of `field` into ETA_(., q, n, k) of every window that holds it.
+void recordRow(const WindowRows& rows, std::ptrdiff_t ld, const double* field, std::int32_t j, std::int32_t n,
+               StationWindows& ETA_) {
+  for (const WindowRows::Entry* e = rows.begin(j); e != rows.end(j); ++e) {
+    double* dst = ETA_.data() + ETA_.offset(0, e->q, n, e->k);
+    const double* src = field + ld * j + e->I0;
+    for (std::int32_t p = e->p0; p <= e->p1; ++p) dst[p] = src[p];
+  }
+}
+
+// row(I0 + p) = row(I0 + p) + factor * ETA_(p, q, n, k) over the windows that hold grid row j, in
+// ascending station order.
+void addWindowRow(const WindowRows& rows, const StationWindows& ETA_, std::int32_t j, std::int32_t n, double factor,
+                  double* row) {
+  for (const WindowRows::Entry* e = rows.begin(j); e != rows.end(j); ++e) {
+    const double* r = ETA_.data() + ETA_.offset(0, e->q, n, e->k);
+    double* dst = row + e->I0;
+    for (std::int32_t p = e->p0; p <= e->p1; ++p) dst[p] = dst[p] + factor * r[p];
+  }
 }
 
 // The backward loop of both conjugate problems on the planes 1 (current) and 2 (previous) of PSI_,
@@ -159,17 +163,17 @@ void SOLVEDIRPR(const MDCMN::Shared& G, double DX, double DY, double TAU, std::i
     else
       scheme::store(cur + o + i, q + halfTau2 * L);
   });
-  const WindowRows windowRows(win, NX, MX, MY, NY);
+  const WindowRows windowRows(win, MX, MY, NY, 0, NX, 0, NY);
   for (std::int32_t j = 0; j <= NY; ++j) {
-    windowRows.record(prev, j, 0, ETA_);
-    windowRows.record(cur, j, 1, ETA_);
+    recordRow(windowRows, ld, prev, j, 0, ETA_);
+    recordRow(windowRows, ld, cur, j, 1, ETA_);
   }
 
   // Levels 2..NT; the windows of each row as soon as it is made.
   scheme::advance(
       s, C, CQ, cur, prev, NT - 1, W, [](std::int32_t, std::int32_t) { return static_cast<const double*>(nullptr); },
       [&](std::int32_t m, std::int32_t j, const double* plane) {
-        windowRows.record(plane, j, m + 2, ETA_);
+        recordRow(windowRows, ld, plane, j, m + 2, ETA_);
       });
 
   // Final-time field inside the rectangle, the no-data marker elsewhere.
@@ -234,40 +238,26 @@ void SOLVECONJPR(const MDCMN::Shared& G, double DX, double DY, double TAU, std::
 
   scheme::squaredSpeed(NX, NY, C_, W.CQUAD_);
   const std::vector<Window> win = stationWindows(G, DX, DY, ns, XY_, MX, MY);
-  const std::ptrdiff_t qStride = ETA_.stride(1);
 
   // Start values: level 2 (t_NT) zero, level 1 (t_NT-1) plus TAU2 times the final residuals summed
   // over the windows that hold the node, in ascending station order.
-  double* start = PSI_.data() + np;
   std::fill(PSI_.data() + np, PSI_.data() + 3 * np, 0.0);
-  for (std::int32_t k = 1; k <= ns; ++k) {
-    const Clip c = clipWindow(win[k - 1], MX, MY, 0, NX, 0, NY);
-    if (c.empty()) continue;
-    const double* r = ETA_.data() + ETA_.offset(0, 0, nt, k);
-    for (std::int32_t q = c.q0; q <= c.q1; ++q) {
-      double* row = start + (win[k - 1].J0 + q) * ld + win[k - 1].I0;
-      for (std::int32_t p = c.p0; p <= c.p1; ++p) row[p] = row[p] + s.TAU2 * r[q * qStride + p];
-    }
-  }
+  const WindowRows all(win, MX, MY, NY, 0, NX, 0, NY);
+  for (std::int32_t j = 0; j <= NY; ++j) addWindowRow(all, ETA_, j, nt, s.TAU2, PSI_.data() + np + ld * j);
 
   // Sources act on interior nodes only. A row's sources are summed in ascending station order into a
   // row that holds +0 elsewhere, which leaves the update of every other node of the row as it is.
-  std::vector<Clip> inner(static_cast<std::size_t>(ns));
-  for (std::int32_t k = 1; k <= ns; ++k) inner[k - 1] = clipWindow(win[k - 1], MX, MY, 1, NX - 1, 1, NY - 1);
+  const WindowRows inner(win, MX, MY, NY, 1, NX - 1, 1, NY - 1);
   double* S = W.sourceRow.data();
+  std::int32_t used = -1;  // the row whose sources S holds
   backward(s, nt, C_.data(), W.CQUAD_.data(), PSI_, W, [&](std::int32_t n, std::int32_t j) -> const double* {
-    bool any = false;
-    for (std::int32_t k = 1; k <= ns; ++k) {
-      const Clip& c = inner[k - 1];
-      const long long q = j - win[k - 1].J0;
-      if (c.empty() || q < c.q0 || q > c.q1) continue;
-      if (!any) std::fill(S, S + ld, 0.0);
-      any = true;
-      const double* r = ETA_.data() + ETA_.offset(0, static_cast<std::int32_t>(q), n, k);
-      double* row = S + win[k - 1].I0;
-      for (std::int32_t p = c.p0; p <= c.p1; ++p) row[p] = row[p] + 2.0 * r[p];
-    }
-    return any ? S : nullptr;
+    if (inner.begin(j) == inner.end(j)) return nullptr;
+    if (used >= 0)
+      for (const WindowRows::Entry* e = inner.begin(used); e != inner.end(used); ++e)
+        std::fill(S + e->I0 + e->p0, S + e->I0 + e->p1 + 1, 0.0);
+    addWindowRow(inner, ETA_, j, n, 2.0, S);
+    used = j;
+    return S;
   });
 }
 

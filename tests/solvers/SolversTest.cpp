@@ -414,3 +414,29 @@ TEST(Solvers, GradientsOfTheConjugateProblems) {
   EXPECT_LT(finalMismatch(20, true), 1e-5);
   EXPECT_LT(finalMismatch(40, false), 1e-5);
 }
+
+// A rectangle that covers no node: the final-time field is the no-data marker everywhere and the
+// final-time conjugate problem has nothing to start from. One of a single node starts from that node.
+TEST(Solvers, EmptyAndSingleNodeRectangles) {
+  Problem p = fixture::makeProblem(14, 12, 6);
+  p.X1 = p.x(9.5);
+  p.X2 = p.x(4.5);  // IMAX < IMIN
+  direct(p, p.Q);
+  for (std::ptrdiff_t m = 0; m < p.ETAT.size(); ++m) ASSERT_EQ(p.ETAT.data()[m], p.ZMAX);
+  tsu::Field2D obs = p.Q;
+  tsu::AdjointField psi = adjointField(p, 3.0);
+  MDAIP::SOLVECONJPR4DIRICHLET(p.G, p.DX, p.DY, p.TAU, p.NX, p.NY, p.NT, p.C, p.ZMAX, p.X1, p.Y1, p.X2, p.Y2, obs, p.Q,
+                               psi);
+  for (std::ptrdiff_t m = 0; m < psi.size(); ++m) ASSERT_EQ(psi.data()[m], 0.0);
+
+  p.X1 = p.X2 = p.x(7.5);
+  p.Y1 = p.Y2 = p.y(5.5);
+  obs(7, 5) += 0.25;
+  p.NT = 1;
+  MDAIP::SOLVECONJPR4DIRICHLET(p.G, p.DX, p.DY, p.TAU, p.NX, p.NY, p.NT, p.C, p.ZMAX, p.X1, p.Y1, p.X2, p.Y2, obs, p.Q,
+                               psi);
+  for (int j = 0; j <= p.NY; ++j)
+    for (int i = 0; i <= p.NX; ++i) {
+      ASSERT_EQ(psi(i, j, 1), i == 7 && j == 5 ? 0.0 - (2.0 * p.TAU) * (p.Q(7, 5) - obs(7, 5)) : 0.0);
+    }
+}
