@@ -123,17 +123,18 @@ TEST(Solvers, MatchLiteralFormBitForBit) {
   }
 }
 
-// The conjugate problems with a single level pair (NT = 1: no backward step) and with NT = 2 against
-// the literal forms; the level the text leaves unwritten for NT = 1 comes back as 0.
+// The conjugate problems with a single level pair (NT = 1: no backward step) and with a few steps
+// against the literal forms; the level the text leaves unwritten for NT = 1 comes back as 0. The third
+// window reaches past two grid edges: its nodes outside take no part.
 TEST(Solvers, ConjugateProblemsWithFewLevels) {
-  for (int NT : {1, 2}) {
+  for (int NT : {1, 2, 5}) {
     Problem p = fixture::makeProblem(16, 14, NT);
-    fixture::placeStations(p, {{3, 3}, {4, 4}});
-    for (int k = 1; k <= 2; ++k)
+    fixture::placeStations(p, {{3, 3}, {4, 4}, {1, 13}});
+    for (int k = 1; k <= 3; ++k)
       for (int n = 0; n <= NT; ++n)
         for (int q = 0; q <= p.MY; ++q)
           for (int pp = 0; pp <= p.MX; ++pp) p.ETA(pp, q, n, k) = p.ZMAX + 0.01 * (pp - 2 * q + 3 * n + k);
-    tsu::StationSeries F("F", Bounds{0, NT}, Bounds{1, 2});
+    tsu::StationSeries F("F", Bounds{0, NT}, Bounds{1, 3});
     F.fill(p.ZMAX + 0.004);
     Problem l = p;
     tsu::AdjointField psi = adjointField(p, 5.0), psiL = adjointField(p, 5.0);
