@@ -7,6 +7,7 @@
 #include "driver/MDCMN.hpp"
 #include "driver/Records.hpp"
 #include "inversion/ConjMethod.hpp"
+#include "inversion/IndexValueFile.hpp"
 #include "model/Gradient.hpp"
 #include "model/Norms.hpp"
 #include "model/Smoothers.hpp"
@@ -312,4 +313,28 @@ TEST(ConjMethod, SmoothingTreatsOnlyColumnsStrictlyInsideTheSourceRange) {
   bool differs = false;
   for (std::ptrdiff_t k = 0; k < S.size(); ++k) differs |= S.data()[k] != wider.data()[k];
   EXPECT_TRUE(differs);
+}
+
+TEST(IndexValueFile, RecordLayout) {
+  // Index in 12 columns, value in 24 (a float in 15); a NORM value widened from single precision keeps the
+  // digits of the widened number.
+  TempDir dir;
+  {
+    InDir in(dir.path());
+    MGRADMETHOD::IndexValueFile f, g;
+    f.open("h.dat");
+    f.put(3, 0.5);
+    f.put(12, static_cast<double>(0.1f));
+    f.close();
+    g.close();  // never opened: nothing happens
+    EXPECT_FALSE(g.isOpen());
+    MGRADMETHOD::IndexValueFile s;
+    s.open("s.dat");
+    s.put(0, 0.25f);
+    s.close();
+  }
+  EXPECT_EQ(readFile(dir.file("h.dat")),
+            "           3  0.500000000000000     \r\n"
+            "          12  0.100000001490116     \r\n");
+  EXPECT_EQ(readFile(dir.file("s.dat")), "           0  0.2500000    \r\n");
 }
