@@ -13,6 +13,7 @@
 #include "driver/RecordGNU.hpp"
 #include "driver/Records.hpp"
 #include "driver/Validate.hpp"
+#include "inversion/ConjMethod.hpp"
 #include "inversion/GetMatrix.hpp"
 #include "model/Func.hpp"
 #include "model/Norms.hpp"
@@ -200,6 +201,16 @@ void MAIN(MDCMN::Shared& G) {
   }
 
   // 28-31. Reconstruction.
+  MGRADMETHOD::CONJMETHOD(G, G.DX, G.DY, G.TAU, G.NX, G.NY, G.NT, G.NS, G.C, G.ZMAX, G.DART_FLAG, G.DIRICHLET_FLAG,
+                          G.COMMON_FLAG, G.FCOORD, G.F_EXACT, G.X1, G.Y1, G.X2, G.Y2, G.F_EXACT_DIRICHLET, G.RWIN,
+                          G.MX, G.MY, G.ETA, G.ETAT_DIRICHLET, G.FREAL, G.MAXITER, G.Q_EXACT, G.APP_WIDTH_UP,
+                          G.APP_WIDTH_DOWN, G.Q_APPROX);
+  MFUNC::SMOOTHSREDNIY(G.NX, G.NY, G.Q_APPROX);
+  if (G.IERR2 == 0)
+    MGNU::RECORDGNUFILERESIZEQ(G, 8, "Model_InitSurf_reconstruct_ConjM.dat", 36, G.IERR2, MGNU::PLOT_WX, MGNU::PLOT_WY,
+                               G.Q_APPROX, G.ZMAX, G.NX, G.NY);
+  MFUNC::SOLQ_1DX(G.NX, G.NY, G.Q_APPROX, G.NY / 2, G.Q1D);
+  MGNU::RECORDGNU2D_Q1D(G, 666, "Model_InitSurf_1D_end.dat", 25, G.LX, XA, XB, G.ZMAX, G.Q1D, G.NX);
 
   // 32-33. End time and the closing lines.
   sys::localTime(G.END_TIME);

@@ -143,6 +143,28 @@ void sensitivityStudies(const MDCMN::Shared& G, double committed) {
   }
 }
 
+// The conjugate gradient method: at least one update; from the second on, the row filter needs a node
+// east of its threshold before the last one and the column envelope its end node inside the grid.
+void reconstruction(const MDCMN::Shared& G, double nx, double ny) {
+  if (G.MAXITER < 1)
+    refuseSettings("MAXITER = " + std::to_string(G.MAXITER) +
+                   " in Input.ini; the conjugate gradient method needs at least 1 iteration");
+  if (G.MAXITER < 2) return;
+  const double wd = G.APP_WIDTH_DOWN * 0.0001, north = G.SRC_Y_NORTH * 0.0001;
+  const double rowLimit = 0.5 * G.DX * nx - G.DX;
+  if (!(wd < rowLimit))
+    refuseSettings("APP_WIDTH_DOWN = " + num(G.APP_WIDTH_DOWN) + " m in Input.ini must be less than 0.5*DX*NX - DX = " +
+                   num(rowLimit * 10000.0) + " m (DX = " + num(G.DX * 10000.0) + " m, NX = " + num(nx) +
+                   "): with MAXITER = " + std::to_string(G.MAXITER) +
+                   " the reconstruction filters every row east of LX/2 + APP_WIDTH_DOWN");
+  const double top = ny * G.DY;
+  if (!(0.5 * G.LY + north < top))
+    refuseSettings("LY/2 + SRC_Y_NORTH = " + num((0.5 * G.LY + north) * 10.0) + " km (SRC_Y_NORTH = " +
+                   num(G.SRC_Y_NORTH) + " m in Input.ini) must lie below the last grid row NY*DY = " +
+                   num(top * 10.0) + " km: with MAXITER = " + std::to_string(G.MAXITER) +
+                   " the reconstruction smooths columns up to the north end of the source");
+}
+
 }  // namespace
 
 bool fitsInt32(double q) { return std::isfinite(q) && q > -2147483649.0 && q < 2147483648.0; }
@@ -192,6 +214,7 @@ void checkpointA(const MDCMN::Shared& G) {
                    " GB, more than this machine's memory (NS, RWIN in Input.ini)");
 
   plotAndStationWindows(G, static_cast<std::int32_t>(nx), static_cast<std::int32_t>(ny));
+  reconstruction(G, nx, ny);
 }
 
 void checkpointB(const MDCMN::Shared& G, double MAXC) {

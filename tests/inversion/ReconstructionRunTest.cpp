@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "driver/Records.hpp"
+#include "support/TestSupport.hpp"
+
+using namespace tsu::test;
+
+namespace {
+
+// 60 km by 100 km with 2 km steps (NX = 30, NY = 50) over a depth of 4 km, three stations, every data flag.
+std::vector<std::string> settings(const std::map<int, std::string>& changes) {
+  auto r = exampleSettings();
+  const std::map<int, std::string> small = {
+      {0, "60"},     {1, "100"},    {2, "300"},    {3, "2000"},   {4, "2000"},   {8, "10000"},  {9, "10000"},
+      {10, "20000"}, {11, "20000"}, {17, "3"},     {18, "2000"},  {19, "40"},    {20, "20"},    {21, "50"},
+      {22, "80"},    {23, "10"},    {24, "10"},    {25, "50"},    {26, "90"},    {30, "10000"}, {31, "10000"},
+      {32, "20000"}, {33, "20000"}, {14, "1"},     {15, "1"},     {16, "1"}};
+  for (const auto& [k, v] : small) r[k] = v;
+  for (const auto& [k, v] : changes) r[k] = v;
+  return r;
+}
+
+RunResult run(const std::vector<std::string>& s, const TempDir& dir) {
+  writeFile(dir.file("Input.ini"), joinRecords(s));
+  std::string bath;
+  for (int i = 0; i <= 30; ++i) {
+    for (int j = 0; j <= 50; ++j) bath += "0 0 4.0\n";
+    bath += "\n";
+  }
+  writeFile(dir.file("Model_Bath.dat"), bath);
+  return runProgramIn(dir.path());
+}
+
+}  // namespace
+
+TEST(ReconstructionRun, WritesTheHistoriesSectionsAndTheReconstruction) {
+  TempDir dir;
+  const RunResult r = run(settings({{35, "7"}}), dir);
+  ASSERT_EQ(r.status, 0) << r.err;
+
+  const auto out = crlfLines(r.out);
+  ASSERT_EQ(out.size(), 5u + 2 * 7 + 3);
+  EXPECT_EQ(out[3], " f for DART");
+  EXPECT_EQ(out[4], " f for Dirichlet");
+  for (int k = 1; k <= 7; ++k) {
+    EXPECT_EQ(out[5 + 2 * (k - 1)].size(), 24u) << out[5 + 2 * (k - 1)];
+    EXPECT_EQ(out[6 + 2 * (k - 1)], " Iteration = " + tsu::rec::listInt(k));
+  }
+  EXPECT_EQ(out[19].substr(0, 8), " Start: ");
+
+  for (const char* f : {"NormQ_DART.dat", "NormQ_Dirichlet.dat", "NormQ_Common.dat", "NormEnergy.dat"})
+    EXPECT_EQ(crlfLines(readFile(dir.file(f))).size(), 8u) << f;
+  for (const char* f : {"NormE_DART.dat", "NormE_Dirichlet.dat", "NormE_Common.dat"})
+    EXPECT_EQ(crlfLines(readFile(dir.file(f))).size(), 7u) << f;
+  // All three flags are set, so the three NormQ files hold the same records.
+  EXPECT_EQ(readFile(dir.file("NormQ_DART.dat")), readFile(dir.file("NormQ_Common.dat")));
+
+  // The sections of the iterations (node step DX * NX / NX = DX) and the final one (node step LX / NX)
+  // cover the same nodes here, LX / DX being whole; the reconstruction has the window of every surface
+  // file.
+  const auto n0 = crlfLines(readFile(dir.file("Model_InitSurf_1D_n=0.dat")));
+  for (const char* f : {"Model_InitSurf_1D_n=3.dat", "Model_InitSurf_1D_n=5.dat", "Model_InitSurf_1D_n=7.dat",
+                        "Model_InitSurf_1D_end.dat"}) {
+    const auto lines = crlfLines(readFile(dir.file(f)));
+    ASSERT_EQ(lines.size(), n0.size()) << f;
+    for (std::size_t k = 0; k < lines.size(); ++k) EXPECT_EQ(lines[k].substr(0, 24), n0[k].substr(0, 24)) << f;
+  }
+  const auto approx = crlfLines(readFile(dir.file("Model_InitSurf_approx.dat")));
+  const auto recon = crlfLines(readFile(dir.file("Model_InitSurf_reconstruct_ConjM.dat")));
+  ASSERT_EQ(recon.size(), approx.size());
+  for (std::size_t k = 0; k < recon.size(); ++k) EXPECT_EQ(recon[k].substr(0, 48), approx[k].substr(0, 48));
+  EXPECT_NE(recon, approx);
+}
+
+TEST(ReconstructionRun, ReconstructionFileFollowsItsStatusChain) {
+  // Only station data: the open failure of "Model_InitSurf_approx.dat" leaves IERR2 set, so the
+  // reconstruction file is skipped; its own open failure ends nothing. The final section is written in
+  // both cases.
+  for (const char* blocked : {"Model_InitSurf_approx.dat", "Model_InitSurf_reconstruct_ConjM.dat"}) {
+    TempDir dir;
+    std::filesystem::create_directory(dir.file(blocked));
+    const RunResult r = run(settings({{15, "0"}, {16, "0"}, {35, "2"}}), dir);
+    ASSERT_EQ(r.status, 0) << blocked << "\n" << r.err;
+    EXPECT_FALSE(std::filesystem::is_regular_file(dir.file("Model_InitSurf_reconstruct_ConjM.dat"))) << blocked;
+    EXPECT_TRUE(fileExists(dir.file("Model_InitSurf_1D_end.dat"))) << blocked;
+    EXPECT_TRUE(fileExists(dir.file("Model_InitSurf_1D_n=3.dat"))) << blocked;
+  }
+}
+
+TEST(ReconstructionRun, SettingsOutsideTheMethodsLimitsAreRefusedBeforeAnyWork) {
+  const struct {
+    const char* what;
+    std::map<int, std::string> changes;
+    const char* inErr;
+  } cases[] = {
+      {"no update", {{35, "0"}}, "MAXITER = 0"},
+      {"a negative count", {{35, "-3"}}, "MAXITER = -3"},
+      {"the north end of the source on the last row", {{35, "2"}, {11, "50000"}}, "SRC_Y_NORTH = 50000"},
+      {"no node east of the row filter's threshold", {{35, "2"}, {30, "-10000"}, {31, "29000"}}, "APP_WIDTH_DOWN = 29000"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    const RunResult r = run(settings(c.changes), dir);
+    EXPECT_EQ(r.status, 1) << c.what << "\n" << r.err;
+    EXPECT_NE(r.err.find(c.inErr), std::string::npos) << c.what << ": " << r.err;
+    EXPECT_FALSE(fileExists(dir.file("Model_InitSurf.dat"))) << c.what;
+  }
+  // With one update no row or column filter runs, and the same source is accepted.
+  TempDir dir;
+  const RunResult r = run(settings({{35, "1"}, {11, "50000"}}), dir);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(crlfLines(readFile(dir.file("NormQ_Common.dat"))).size(), 2u);
+}
