@@ -68,6 +68,18 @@ TEST(ExampleOutput, FilesHoldTheirChecksums) {
       {"Model_InitSurf_1D_n=0.dat", "8177c4cf271eaac8"},
       {"Model_f_DART.dat", "9171161ca251ce77"},
       {"Model_f_Dirichlet.dat", "4ae06b8f8a5196ce"},
+      {"NormQ_DART.dat", "b024cd03b3c6729f"},
+      {"NormQ_Dirichlet.dat", "b024cd03b3c6729f"},
+      {"NormQ_Common.dat", "b024cd03b3c6729f"},
+      {"NormE_DART.dat", "ae3e9e0eca40632e"},
+      {"NormE_Dirichlet.dat", "2b30fcb8c58fe6d7"},
+      {"NormE_Common.dat", "96c393a9b07bd895"},
+      {"NormEnergy.dat", "f2df7503e85dbf9a"},
+      {"Model_InitSurf_1D_n=3.dat", "ec9e4b047dffcd2f"},
+      {"Model_InitSurf_1D_n=5.dat", "96c69b1ce9dc8ff2"},
+      {"Model_InitSurf_1D_n=7.dat", "1c37a97cc4cde078"},
+      {"Model_InitSurf_reconstruct_ConjM.dat", "52dce3b014dc0fc0"},
+      {"Model_InitSurf_1D_end.dat", "796b3b9090a35873"},
   };
   for (const auto& e : exact) {
     ASSERT_TRUE(fileExists(dir.file(e.file))) << e.file;

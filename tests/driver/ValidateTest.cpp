@@ -8,7 +8,7 @@
 namespace {
 
 // A small grid in model units that holds the plot windows: 60 km by 100 km, 2 km steps, a station
-// window of one step.
+// window of one step, one update of the reconstruction.
 MDCMN::Shared smallGrid() {
   MDCMN::Shared G;
   G.LX = 6.0;
@@ -16,6 +16,7 @@ MDCMN::Shared smallGrid() {
   G.DX = G.DY = 0.2;
   G.TMAX = 1.0;
   G.RWIN = 0.2;
+  G.MAXITER = 1;
   return G;
 }
 
