@@ -82,11 +82,28 @@ void Study(benchmark::State& state, MGETA::Study study, Case& (*pick)()) {
   state.counters["NT"] = c.NT;
 }
 
+// The three studies in a run's order with every flag set, as MAIN calls them.
+void Run(benchmark::State& state, Case& (*pick)()) {
+  Case& c = pick();
+  MDCMN::Shared G;
+  G.DART_FLAG = G.DIRICHLET_FLAG = G.COMMON_FLAG = 1;
+  for (auto _ : state) {
+    tsu::SingularValueTable SD("SV_DART"), SR("SV_DIR"), SC("SV_COMMON");
+    MGETA::SVDMATRIX(G, c.LX, c.TMAX, c.NX, c.NT, c.C1D, 3, c.K_IND, c.NS, c.FCOORD, G.NSV, SD);
+    MGETA::SVDMATRIX_DIRICHLET(G, c.LX, c.TMAX, c.NX, c.NT, c.C1D, 3, c.MDIR, c.K_IND, G.NSV, SR);
+    MGETA::SVDMATRIX_COMMON(G, c.LX, c.TMAX, c.NX, c.NT, c.C1D, 3, c.MDIR, c.K_IND, c.NS, c.FCOORD, G.NSV, SC);
+    benchmark::DoNotOptimize(SC.data());
+  }
+  state.counters["NT"] = c.NT;
+}
+
 BENCHMARK_CAPTURE(Study, dart_example, MGETA::Study::DART, example)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Study, dirichlet_example, MGETA::Study::DIRICHLET, example)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Study, common_example, MGETA::Study::COMMON, example)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Run, all_flags_example, example)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Study, dart_nx400_nt1500_ns8, MGETA::Study::DART, large)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Study, dirichlet_nx400_nt1500_ns8, MGETA::Study::DIRICHLET, large)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Study, common_nx400_nt1500_ns8, MGETA::Study::COMMON, large)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Run, all_flags_nx400_nt1500_ns8, large)->Unit(benchmark::kMillisecond);
 
 }  // namespace

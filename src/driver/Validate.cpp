@@ -133,7 +133,8 @@ void sensitivityStudies(const MDCMN::Shared& G, double committed) {
                            Flagged{G.DIRICHLET_FLAG, MGETA::Study::DIRICHLET, "DIRICHLET_FLAG"},
                            Flagged{G.COMMON_FLAG, MGETA::Study::COMMON, "COMMON_FLAG"}}) {
     if (f.flag != 1) continue;
-    const double bytes = MGETA::studyBytes(f.study, G.NX, G.NT, ns, mdir);
+    const double kept = G.DIRICHLET_FLAG == 1 && G.COMMON_FLAG == 1 && G.NK > 0 ? G.NK : 0;
+    const double bytes = MGETA::studyBytes(f.study, G.NX, G.NT, ns, mdir, kept);
     if (bytes + committed > physicalMemory())
       refuseSettings("the singular-value study of " + std::string(f.name) + " = 1 needs about " + num(bytes / 1e9) +
                      " GB for its dense matrices (NX = " + std::to_string(G.NX) + ", NT = " + std::to_string(G.NT) +

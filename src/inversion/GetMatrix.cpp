@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <sstream>
 #include <string>
@@ -205,6 +206,47 @@ void finalMatrix(double LX, double TMAX, std::int32_t NX, std::int32_t NT, const
   la::GEMM('N', 'N', 1.0, *cur, w.P_, 0.0, AMAT);
 }
 
+// The final-time matrices of a run's final-time study, by K value, when the combined study follows it
+// (COMMON_FLAG = 1): it asks for the same matrices again, and each costs NH-1 products to build. The
+// combined study takes copies when its arguments are the same and releases them when it is done.
+class KeptFinal {
+ public:
+  static KeptFinal& run() {
+    static KeptFinal kept;
+    return kept;
+  }
+  void start(double LX, double TMAX, std::int32_t NX, std::int32_t NT, const Profile1D& C_, std::int32_t MDIR) {
+    release();
+    LX_ = LX, TMAX_ = TMAX, NX_ = NX, NT_ = NT, MDIR_ = MDIR;
+    C1D_.assign(C_.data(), C_.data() + C_.size());
+  }
+  void keep(std::int32_t K, const Matrix& AMAT) {
+    if (find(K) != nullptr) return;
+    byK_.emplace_back(K, std::vector<double>(AMAT.data(), AMAT.data() + AMAT.size()));
+  }
+  // The kept matrix for these arguments, or null.
+  const std::vector<double>* lookup(double LX, double TMAX, std::int32_t NX, std::int32_t NT, const Profile1D& C_,
+                                    std::int32_t MDIR, std::int32_t K) const {
+    const bool same = sameBits(LX, LX_) && sameBits(TMAX, TMAX_) && NX == NX_ && NT == NT_ && MDIR == MDIR_ &&
+                      static_cast<std::size_t>(C_.size()) == C1D_.size() &&
+                      (C1D_.empty() || std::memcmp(C_.data(), C1D_.data(), C1D_.size() * sizeof(double)) == 0);
+    return same ? find(K) : nullptr;
+  }
+  void release() { *this = KeptFinal(); }
+
+ private:
+  static bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+  const std::vector<double>* find(std::int32_t K) const {
+    for (const auto& [k, a] : byK_)
+      if (k == K) return &a;
+    return nullptr;
+  }
+  double LX_ = 0, TMAX_ = 0;
+  std::int32_t NX_ = -1, NT_ = 0, MDIR_ = -1;
+  std::vector<double> C1D_;
+  std::vector<std::pair<std::int32_t, std::vector<double>>> byK_;
+};
+
 // Singular values of A into column j of the table; the status goes to INFO.
 void keepValues(Matrix& A, Profile1D& S_M, std::vector<double>& work, std::int32_t& INFO, SingularValueTable& S_,
                 std::int32_t j) {
@@ -257,8 +299,12 @@ void SVDMATRIX_DIRICHLET(MDCMN::Shared& G, double LX, double TMAX, std::int32_t 
   Maps w;
   FinalWork fw;
   S_D.allocate(Bounds{0, nsv - 1}, Bounds{1, NK});
+  KeptFinal& kept = KeptFinal::run();
+  const bool keep = G.COMMON_FLAG == 1;
+  if (keep) kept.start(LX, TMAX, NX, NT, C_, MDIR);
   for (std::int32_t j = 1; j <= NK; ++j) {
     finalMatrix(LX, TMAX, NX, NT, C_, MDIR, K_INDEXES(j), w, fw, AMAT);
+    if (keep) kept.keep(K_INDEXES(j), AMAT);
     keepValues(AMAT, S_M, work, G.INFO, S_D, j);
   }
 }
@@ -283,7 +329,11 @@ void SVDMATRIX_COMMON(MDCMN::Shared& G, double LX, double TMAX, std::int32_t NX,
   S_.allocate(Bounds{0, NSV - 1}, Bounds{1, NK});
   for (std::int32_t j = 1; j <= NK; ++j) {
     const std::int32_t K = K_INDEXES(j);
-    finalMatrix(LX, TMAX, NX, NT, C_, MDIR, K, w, fw, MATRDIR);
+    const std::vector<double>* a = KeptFinal::run().lookup(LX, TMAX, NX, NT, C_, MDIR, K);
+    if (a != nullptr && static_cast<std::ptrdiff_t>(a->size()) == MATRDIR.size())
+      std::copy(a->begin(), a->end(), MATRDIR.data());
+    else
+      finalMatrix(LX, TMAX, NX, NT, C_, MDIR, K, w, fw, MATRDIR);
     stationMatrix(G.XMIN, LX, TMAX, NX, NT, C_, K, NS, FCOORD_, w, sw, MATRDART);
     // Final-time rows first, the station rows under them, as they are.
     for (std::int32_t i = 0; i <= NX; ++i) {
@@ -292,9 +342,10 @@ void SVDMATRIX_COMMON(MDCMN::Shared& G, double LX, double TMAX, std::int32_t NX,
     }
     keepValues(MATRA, S_M, work, G.INFO, S_, j);
   }
+  KeptFinal::run().release();
 }
 
-double studyBytes(Study study, double NX, double NT, double NS, double MDIR) {
+double studyBytes(Study study, double NX, double NT, double NS, double MDIR, double KEPT) {
   const double n1 = NX + 1, nz = 2 * NX + 2;
   const double maps = 2 * n1 + 3 * n1 * nz + n1 * n1 + nz * nz;
   const double dartRows = (NT + 1) * NS, dirRows = MDIR + 1;
@@ -305,9 +356,10 @@ double studyBytes(Study study, double NX, double NT, double NS, double MDIR) {
   double doubles = 0;
   switch (study) {
     case Study::DART: doubles = maps + dartWork + svd(dartRows); break;
-    case Study::DIRICHLET: doubles = maps + dirWork + svd(dirRows); break;
+    case Study::DIRICHLET: doubles = maps + dirWork + svd(dirRows) + KEPT * dirRows * n1; break;
     case Study::COMMON:
-      doubles = maps + dartWork + dirWork + dartRows * n1 + dirRows * n1 + svd(dirRows + dartRows);
+      doubles = maps + dartWork + dirWork + dartRows * n1 + dirRows * n1 + svd(dirRows + dartRows) +
+                KEPT * dirRows * n1;
       break;
   }
   return doubles * 8.0;

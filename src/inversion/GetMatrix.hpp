@@ -38,7 +38,9 @@ void SVDMATRIX(MDCMN::Shared& G, double LX, double TMAX, std::int32_t NX, std::i
                std::int32_t NK, const IntArray1& K_INDEXES, std::int32_t NS, const StationCoords& FCOORD_,
                std::int32_t& NSV, SingularValueTable& S_);
 
-// The same for the final-time matrix: NSV = min(MDIR, NX) + 1.
+// The same for the final-time matrix: NSV = min(MDIR, NX) + 1. With G.COMMON_FLAG = 1 it keeps a copy of
+// each matrix for SVDMATRIX_COMMON, which takes them for the same arguments instead of building them
+// again, and releases them.
 void SVDMATRIX_DIRICHLET(MDCMN::Shared& G, double LX, double TMAX, std::int32_t NX, std::int32_t NT,
                          const Profile1D& C_, std::int32_t NK, std::int32_t MDIR, const IntArray1& K_INDEXES,
                          std::int32_t& NSV, SingularValueTable& S_D);
@@ -49,8 +51,9 @@ void SVDMATRIX_COMMON(MDCMN::Shared& G, double LX, double TMAX, std::int32_t NX,
                       std::int32_t NK, std::int32_t MDIR, const IntArray1& K_INDEXES, std::int32_t NS,
                       const StationCoords& FCOORD_, std::int32_t& NSV, SingularValueTable& S_);
 
-// Bytes the three studies hold at their peak (matrices, maps and workspace), for the settings check.
+// Bytes the three studies hold at their peak (matrices, maps and workspace), for the settings check;
+// KEPT final-time matrices are held between the final-time and the combined study of a run.
 enum class Study { DART, DIRICHLET, COMMON };
-double studyBytes(Study study, double NX, double NT, double NS, double MDIR);
+double studyBytes(Study study, double NX, double NT, double NS, double MDIR, double KEPT = 0);
 
 }  // namespace MGETA

@@ -346,6 +346,45 @@ TEST(SingularValueStudies, SizesAndAgreementWithJacobi) {
   }
 }
 
+TEST(SingularValueStudies, CombinedStudyAfterTheFinalTimeStudyGivesTheSameTable) {
+  // With COMMON_FLAG = 1 the final-time study hands its matrices on; the combined table must not
+  // depend on that, and matrices of other arguments must not be taken.
+  const int NX = 10, NT = 7, NS = 2, MDIR = 6;
+  const double LX = 2.0, TMAX = 0.7;
+  const Profile1D c = speeds(NX);
+  Profile1D slower = speeds(NX);
+  slower(4) *= 0.5;
+  const StationCoords f = stations({1.1, 1.5});
+  const IntArray1 K = kValues({0, 2, 0}), otherK = kValues({1, 2, 3});
+  auto combined = [&](const Profile1D& speed, int mdir, const IntArray1& k) {
+    MDCMN::Shared G;
+    std::int32_t NSV = 0;
+    SingularValueTable S("SV_COMMON");
+    MGETA::SVDMATRIX_COMMON(G, LX, TMAX, NX, NT, speed, 3, mdir, k, NS, f, NSV, S);
+    return std::vector<double>(S.data(), S.data() + S.size());
+  };
+  struct Case {
+    const char* name;
+    const Profile1D& speed;
+    int mdir;
+    const IntArray1& k;
+  };
+  const Case cases[] = {{"same arguments", c, MDIR, K},
+                        {"other speeds", slower, MDIR, K},
+                        {"fewer rows", c, MDIR - 1, K},
+                        {"other K values", c, MDIR, otherK}};
+  for (const Case& t : cases) {
+    SCOPED_TRACE(t.name);
+    const std::vector<double> cold = combined(t.speed, t.mdir, t.k);
+    MDCMN::Shared G;
+    G.COMMON_FLAG = 1;
+    std::int32_t NSV = 0;
+    SingularValueTable SR("SV_DIR");
+    MGETA::SVDMATRIX_DIRICHLET(G, LX, TMAX, NX, NT, c, 3, MDIR, K, NSV, SR);
+    EXPECT_EQ(combined(t.speed, t.mdir, t.k), cold);
+  }
+}
+
 TEST(SingularValueStudies, EvenNtLeavesTheStationMatrixRankDeficient) {
   // NT = 4, NS = 1: five rows but the level-4 row is zero, so at most four non-zero values.
   const Profile1D c = speeds(9);
@@ -415,6 +454,10 @@ TEST(SingularValueStudies, StudyBytesGrowWithTheMatrices) {
   EXPECT_LT(dart, 1.5e8);
   EXPECT_GT(MGETA::studyBytes(Study::COMMON, 400, 1500, 8, 200), dart);
   EXPECT_LT(MGETA::studyBytes(Study::DIRICHLET, 400, 1500, 8, 200), dart);
+  // Three final-time matrices of 201 by 401 kept for the combined study count in both studies.
+  for (Study s : {Study::DIRICHLET, Study::COMMON})
+    EXPECT_EQ(MGETA::studyBytes(s, 400, 1500, 8, 200, 3) - MGETA::studyBytes(s, 400, 1500, 8, 200),
+              3.0 * 201 * 401 * 8);
 }
 
 }  // namespace
