@@ -7,6 +7,7 @@
 
 #include "driver/FatalError.hpp"
 #include "driver/Records.hpp"
+#include "inversion/IndexValueFile.hpp"
 #include "inversion/Lapack.hpp"
 #include "model/TestSource.hpp"
 #include "solvers/DaIP.hpp"
@@ -68,10 +69,11 @@ void COMPNOISELEVEL(const MDCMN::Shared& G, double LX, double LY, double DX, dou
   tsu::StationWindows ETA_("ETA_", Bounds{0, MX}, Bounds{0, MY}, Bounds{0, NT}, Bounds{1, NS});
   tsu::StationSeries FS_("FS_", Bounds{0, NT}, Bounds{1, NS});
 
-  tsu::rec::Writer grid, radial, coeffs, series;
+  tsu::rec::Writer grid, radial, series;
+  MGRADMETHOD::IndexValueFile coeffs;
   grid.openOrStop("Q_model_NoiseLev.dat");
   radial.openOrStop("Q_model_NoiseLevR.dat");
-  coeffs.openOrStop("A_m.dat");
+  coeffs.open("A_m.dat");
   series.openOrStop("Eta_exact_t.dat");
 
   for (std::int32_t i = 0; i <= NX; ++i) {
@@ -102,7 +104,7 @@ void COMPNOISELEVEL(const MDCMN::Shared& G, double LX, double LY, double DX, dou
                (Q_R(l + 1) * j0((mu * rc) / R)) * rc);
     }
     A_M(m) = ((DR * S) / 3.0) / ((((0.5 * R) * R) * j1(mu)) * j1(mu));
-    coeffs.list({m, A_M(m)});
+    coeffs.put(m, A_M(m));
   }
 
   const std::int32_t IX0 = (MX + 1) / 2, IY0 = (MY + 1) / 2;
@@ -159,8 +161,8 @@ void SVDDIRPR_R(MDCMN::Shared& G, double R, std::int32_t NR, std::int32_t NMODES
   tsu::Array<double, 2> PRODUCT("PRODUCT", Bounds{0, NR}, Bounds{0, NR});
   tsu::Array<double, 1> MU("MU", Bounds{1, NMODES});
 
-  tsu::rec::Writer out;
-  out.openOrStop("Sing_val_DirPr.dat");
+  MGRADMETHOD::IndexValueFile out;
+  out.open("Sing_val_DirPr.dat");
   const double T = NT * TAU;
   // mu_m depends on m alone: found once per mode.
   for (std::int32_t m = 1; m <= NMODES; ++m) MU(m) = MFUNC::GETROOTJ0(m - 1);
@@ -178,7 +180,7 @@ void SVDDIRPR_R(MDCMN::Shared& G, double R, std::int32_t NR, std::int32_t NMODES
   std::vector<double> WORK;
   G.INFO = tsu::lapack::GESVD_VALUES(PRODUCT, SA_, WORK);
 
-  for (std::int32_t l = 0; l <= NR; ++l) out.list({l, SA_(l)});
+  for (std::int32_t l = 0; l <= NR; ++l) out.put(l, SA_(l));
   double largest = -HUGE_VAL, smallest = HUGE_VAL;
   for (std::int32_t l = 0; l <= NR; ++l) {
     if (SA_(l) > largest) largest = SA_(l);
