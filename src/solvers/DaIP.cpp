@@ -89,9 +89,16 @@ void addWindowRow(const WindowRows& rows, const StationWindows& ETA_, std::int32
   }
 }
 
-// The backward loop of both conjugate problems on the planes 1 (current) and 2 (previous) of PSI_,
-// then the levels as the callers read them: 0 and 1 the solution at t = 0, 2 the one at t = TAU.
-// source(n, j) gives the sources of row j in the step with index n (NT-1 down to 1), or nullptr.
+// The plane of PSI_ (1 or 2) that takes the start values (t_NT-1); the other one holds t_NT (zero).
+// The planes alternate with every step, so with an odd number of steps the solution at t = 0 would
+// end in the plane that started with t_NT; starting the other way round leaves it in plane 1, where
+// the callers read it, and saves moving whole planes after the loop.
+int startPlane(std::int32_t NT) { return NT >= 2 && (NT - 1) % 2 == 1 ? 2 : 1; }
+
+// The backward loop of both conjugate problems from the planes startPlane(NT) (current) and the other
+// of 1 and 2 (previous), then the levels as the callers read them: 0 and 1 the solution at t = 0, 2
+// the one at t = TAU. source(n, j) gives the sources of row j in the step with index n (NT-1 down to
+// 1), or nullptr.
 template <class Source>
 void backward(const Steps& s, std::int32_t NT, const double* C, const double* CQ, AdjointField& PSI_, Workspace& W,
               Source&& source) {
@@ -101,19 +108,12 @@ void backward(const Steps& s, std::int32_t NT, const double* C, const double* CQ
     std::fill(plane[0], plane[0] + n, 0.0);
     return;
   }
-  double* cur = plane[1];
-  double* prev = plane[2];
+  double* cur = plane[startPlane(NT)];
+  double* prev = plane[3 - startPlane(NT)];
   scheme::advance(
       s, C, CQ, cur, prev, NT - 1, W, [&](std::int32_t m, std::int32_t j) { return source(NT - 1 - m, j); },
       [](std::int32_t, std::int32_t, const double*) {});
-  const std::size_t bytes = static_cast<std::size_t>(n) * sizeof(double);
-  if (cur == plane[1]) {
-    std::memcpy(plane[0], plane[1], bytes);
-  } else {
-    std::memcpy(plane[0], plane[2], bytes);
-    std::memcpy(plane[2], plane[1], bytes);
-    std::memcpy(plane[1], plane[0], bytes);
-  }
+  std::memcpy(plane[0], plane[1], static_cast<std::size_t>(n) * sizeof(double));
 }
 
 }  // namespace
@@ -239,11 +239,12 @@ void SOLVECONJPR(const MDCMN::Shared& G, double DX, double DY, double TAU, std::
   scheme::squaredSpeed(NX, NY, C_, W.CQUAD_);
   const std::vector<Window> win = stationWindows(G, DX, DY, ns, XY_, MX, MY);
 
-  // Start values: level 2 (t_NT) zero, level 1 (t_NT-1) plus TAU2 times the final residuals summed
-  // over the windows that hold the node, in ascending station order.
+  // Start values: t_NT zero, t_NT-1 plus TAU2 times the final residuals summed over the windows that
+  // hold the node, in ascending station order.
   std::fill(PSI_.data() + np, PSI_.data() + 3 * np, 0.0);
+  double* start = PSI_.data() + startPlane(nt) * np;
   const WindowRows all(win, MX, MY, NY, 0, NX, 0, NY);
-  for (std::int32_t j = 0; j <= NY; ++j) addWindowRow(all, ETA_, j, nt, s.TAU2, PSI_.data() + np + ld * j);
+  for (std::int32_t j = 0; j <= NY; ++j) addWindowRow(all, ETA_, j, nt, s.TAU2, start + ld * j);
 
   // Sources act on interior nodes only. A row's sources are summed in ascending station order into a
   // row that holds +0 elsewhere, which leaves the update of every other node of the row as it is.
@@ -288,7 +289,7 @@ void SOLVECONJPR4DIRICHLET(const MDCMN::Shared& G, double DX, double DY, double 
 
   // Start values: minus 2*TAU times the final-time residual inside the rectangle, 0 elsewhere.
   const scheme::Rectangle r = scheme::dirichletRectangle(G.XMIN, G.YMIN, DX, DY, X1, Y1, X2, Y2, NX, NY);
-  double* start = PSI_.data() + np;
+  double* start = PSI_.data() + startPlane(NT) * np;
   std::fill(PSI_.data() + np, PSI_.data() + 3 * np, 0.0);
   const double twoTau = 2.0 * TAU;
   const double* model = ETA_.data();

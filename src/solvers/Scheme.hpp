@@ -43,8 +43,9 @@ class Workspace {
 
 namespace scheme {
 
-// Time steps advanced together in one sweep over the rows.
-constexpr int kSweepLevels = 4;
+// Time steps advanced together in one sweep over the rows: enough that a plane of a large grid is
+// read from memory once per dozen steps, few enough that the rows in flight stay in the core's cache.
+constexpr int kSweepLevels = 12;
 
 // Steps and squared steps of one call.
 struct Steps {
