@@ -138,13 +138,16 @@ void MAIN(MDCMN::Shared& G) {
     MGNU::RECORDGNU2DFILEPACK(11, "Singular_values_Dart.dat", 24, G.SV_DART, G.NSV - 1, G.NK);
   }
   if (G.DIRICHLET_FLAG == 1 || G.COMMON_FLAG == 1) G.MDIR = static_cast<std::int32_t>((G.X2 - G.X1) / G.DX);
+  // The combined study takes the final-time matrices the final-time study built instead of building them again.
+  MGETA::FinalMatrixStore finalMatrices;
   if (G.DIRICHLET_FLAG == 1) {
-    MGETA::SVDMATRIX_DIRICHLET(G, G.LX, G.TMAX, G.NX, G.NT, G.C1D, G.NK, G.MDIR, G.K_IND, G.NSV, G.SV_DIR);
+    MGETA::SVDMATRIX_DIRICHLET(G, G.LX, G.TMAX, G.NX, G.NT, G.C1D, G.NK, G.MDIR, G.K_IND, G.NSV, G.SV_DIR,
+                               G.COMMON_FLAG == 1 ? &finalMatrices : nullptr);
     MGNU::RECORDGNU2DFILEPACK(111, "Singular_values_Dirichlet.dat", 29, G.SV_DIR, G.NSV - 1, G.NK);
   }
   if (G.COMMON_FLAG == 1) {
     MGETA::SVDMATRIX_COMMON(G, G.LX, G.TMAX, G.NX, G.NT, G.C1D, G.NK, G.MDIR, G.K_IND, G.NS, G.FCOORD, G.NSV,
-                            G.SV_COMMON);
+                            G.SV_COMMON, &finalMatrices);
     MGNU::RECORDGNU2DFILEPACK(112, "Singular_values_Common.dat", 26, G.SV_COMMON, G.NSV - 1, G.NK);
   }
 

@@ -206,47 +206,6 @@ void finalMatrix(double LX, double TMAX, std::int32_t NX, std::int32_t NT, const
   la::GEMM('N', 'N', 1.0, *cur, w.P_, 0.0, AMAT);
 }
 
-// The final-time matrices of a run's final-time study, by K value, when the combined study follows it
-// (COMMON_FLAG = 1): it asks for the same matrices again, and each costs NH-1 products to build. The
-// combined study takes copies when its arguments are the same and releases them when it is done.
-class KeptFinal {
- public:
-  static KeptFinal& run() {
-    static KeptFinal kept;
-    return kept;
-  }
-  void start(double LX, double TMAX, std::int32_t NX, std::int32_t NT, const Profile1D& C_, std::int32_t MDIR) {
-    release();
-    LX_ = LX, TMAX_ = TMAX, NX_ = NX, NT_ = NT, MDIR_ = MDIR;
-    C1D_.assign(C_.data(), C_.data() + C_.size());
-  }
-  void keep(std::int32_t K, const Matrix& AMAT) {
-    if (find(K) != nullptr) return;
-    byK_.emplace_back(K, std::vector<double>(AMAT.data(), AMAT.data() + AMAT.size()));
-  }
-  // The kept matrix for these arguments, or null.
-  const std::vector<double>* lookup(double LX, double TMAX, std::int32_t NX, std::int32_t NT, const Profile1D& C_,
-                                    std::int32_t MDIR, std::int32_t K) const {
-    const bool same = sameBits(LX, LX_) && sameBits(TMAX, TMAX_) && NX == NX_ && NT == NT_ && MDIR == MDIR_ &&
-                      static_cast<std::size_t>(C_.size()) == C1D_.size() &&
-                      (C1D_.empty() || std::memcmp(C_.data(), C1D_.data(), C1D_.size() * sizeof(double)) == 0);
-    return same ? find(K) : nullptr;
-  }
-  void release() { *this = KeptFinal(); }
-
- private:
-  static bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-  const std::vector<double>* find(std::int32_t K) const {
-    for (const auto& [k, a] : byK_)
-      if (k == K) return &a;
-    return nullptr;
-  }
-  double LX_ = 0, TMAX_ = 0;
-  std::int32_t NX_ = -1, NT_ = 0, MDIR_ = -1;
-  std::vector<double> C1D_;
-  std::vector<std::pair<std::int32_t, std::vector<double>>> byK_;
-};
-
 // Singular values of A into column j of the table; the status goes to INFO.
 void keepValues(Matrix& A, Profile1D& S_M, std::vector<double>& work, std::int32_t& INFO, SingularValueTable& S_,
                 std::int32_t j) {
@@ -256,6 +215,36 @@ void keepValues(Matrix& A, Profile1D& S_M, std::vector<double>& work, std::int32
 }
 
 }  // namespace
+
+namespace {
+bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+}  // namespace
+
+void FinalMatrixStore::start(double LX, double TMAX, std::int32_t NX, std::int32_t NT, const Profile1D& C_,
+                             std::int32_t MDIR) {
+  release();
+  LX_ = LX, TMAX_ = TMAX, NX_ = NX, NT_ = NT, MDIR_ = MDIR;
+  C1D_.assign(C_.data(), C_.data() + C_.size());
+}
+
+void FinalMatrixStore::keep(std::int32_t K, const Matrix& AMAT) {
+  if (find(K) != nullptr) return;
+  byK_.emplace_back(K, std::vector<double>(AMAT.data(), AMAT.data() + AMAT.size()));
+}
+
+const std::vector<double>* FinalMatrixStore::lookup(double LX, double TMAX, std::int32_t NX, std::int32_t NT,
+                                                    const Profile1D& C_, std::int32_t MDIR, std::int32_t K) const {
+  const bool same = sameBits(LX, LX_) && sameBits(TMAX, TMAX_) && NX == NX_ && NT == NT_ && MDIR == MDIR_ &&
+                    static_cast<std::size_t>(C_.size()) == C1D_.size() &&
+                    (C1D_.empty() || std::memcmp(C_.data(), C1D_.data(), C1D_.size() * sizeof(double)) == 0);
+  return same ? find(K) : nullptr;
+}
+
+const std::vector<double>* FinalMatrixStore::find(std::int32_t K) const {
+  for (const auto& [k, a] : byK_)
+    if (k == K) return &a;
+  return nullptr;
+}
 
 void GETA_DIFF(const MDCMN::Shared& G, double LX, double TMAX, std::int32_t NX, std::int32_t NT, const Profile1D& C_,
                std::int32_t K, std::int32_t NS, const StationCoords& FCOORD_, Matrix& AMAT) {
@@ -290,7 +279,7 @@ void SVDMATRIX(MDCMN::Shared& G, double LX, double TMAX, std::int32_t NX, std::i
 
 void SVDMATRIX_DIRICHLET(MDCMN::Shared& G, double LX, double TMAX, std::int32_t NX, std::int32_t NT,
                          const Profile1D& C_, std::int32_t NK, std::int32_t MDIR, const IntArray1& K_INDEXES,
-                         std::int32_t& NSV, SingularValueTable& S_D) {
+                         std::int32_t& NSV, SingularValueTable& S_D, FinalMatrixStore* STORE) {
   NSV = (MDIR <= NX ? MDIR : NX) + 1;
   const std::int32_t nsv = NSV > 0 ? NSV : 0;
   Profile1D S_M("S_M", Bounds{0, nsv - 1});
@@ -299,19 +288,18 @@ void SVDMATRIX_DIRICHLET(MDCMN::Shared& G, double LX, double TMAX, std::int32_t 
   Maps w;
   FinalWork fw;
   S_D.allocate(Bounds{0, nsv - 1}, Bounds{1, NK});
-  KeptFinal& kept = KeptFinal::run();
-  const bool keep = G.COMMON_FLAG == 1;
-  if (keep) kept.start(LX, TMAX, NX, NT, C_, MDIR);
+  if (STORE) STORE->start(LX, TMAX, NX, NT, C_, MDIR);
   for (std::int32_t j = 1; j <= NK; ++j) {
     finalMatrix(LX, TMAX, NX, NT, C_, MDIR, K_INDEXES(j), w, fw, AMAT);
-    if (keep) kept.keep(K_INDEXES(j), AMAT);
+    if (STORE) STORE->keep(K_INDEXES(j), AMAT);
     keepValues(AMAT, S_M, work, G.INFO, S_D, j);
   }
 }
 
 void SVDMATRIX_COMMON(MDCMN::Shared& G, double LX, double TMAX, std::int32_t NX, std::int32_t NT, const Profile1D& C_,
                       std::int32_t NK, std::int32_t MDIR, const IntArray1& K_INDEXES, std::int32_t NS,
-                      const StationCoords& FCOORD_, std::int32_t& NSV, SingularValueTable& S_) {
+                      const StationCoords& FCOORD_, std::int32_t& NSV, SingularValueTable& S_,
+                      FinalMatrixStore* STORE) {
   if (MDIR < 0)
     tsu::refuseSettings("the combined sensitivity matrix needs MDIR >= 0 (MDIR = " + std::to_string(MDIR) +
                         "; X1, X2 in Input.ini)");
@@ -329,7 +317,7 @@ void SVDMATRIX_COMMON(MDCMN::Shared& G, double LX, double TMAX, std::int32_t NX,
   S_.allocate(Bounds{0, NSV - 1}, Bounds{1, NK});
   for (std::int32_t j = 1; j <= NK; ++j) {
     const std::int32_t K = K_INDEXES(j);
-    const std::vector<double>* a = KeptFinal::run().lookup(LX, TMAX, NX, NT, C_, MDIR, K);
+    const std::vector<double>* a = STORE ? STORE->lookup(LX, TMAX, NX, NT, C_, MDIR, K) : nullptr;
     if (a != nullptr && static_cast<std::ptrdiff_t>(a->size()) == MATRDIR.size())
       std::copy(a->begin(), a->end(), MATRDIR.data());
     else
@@ -342,7 +330,7 @@ void SVDMATRIX_COMMON(MDCMN::Shared& G, double LX, double TMAX, std::int32_t NX,
     }
     keepValues(MATRA, S_M, work, G.INFO, S_, j);
   }
-  KeptFinal::run().release();
+  if (STORE) STORE->release();
 }
 
 double studyBytes(Study study, double NX, double NT, double NS, double MDIR, double KEPT) {

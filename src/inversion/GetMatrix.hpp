@@ -7,6 +7,8 @@
 // u^(n+1) = B1_ z^n, u^(n+2) = B3_ z^n, z^(n+2) = CC_ z^n, z^1 = P_ q. Every product goes through
 // BLAS/LAPACK (inversion/Lapack.hpp).
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "driver/Array.hpp"
 #include "driver/MDCMN.hpp"
@@ -38,18 +40,37 @@ void SVDMATRIX(MDCMN::Shared& G, double LX, double TMAX, std::int32_t NX, std::i
                std::int32_t NK, const IntArray1& K_INDEXES, std::int32_t NS, const StationCoords& FCOORD_,
                std::int32_t& NSV, SingularValueTable& S_);
 
-// The same for the final-time matrix: NSV = min(MDIR, NX) + 1. With G.COMMON_FLAG = 1 it keeps a copy of
-// each matrix for SVDMATRIX_COMMON, which takes them for the same arguments instead of building them
-// again, and releases them.
+// Final-time matrices by K value, handed from a run's final-time study to the combined study that
+// follows it: each costs NH-1 products to build. The combined study takes a copy only when its
+// arguments are bitwise the same, and empties the store when it is done.
+class FinalMatrixStore {
+ public:
+  void start(double LX, double TMAX, std::int32_t NX, std::int32_t NT, const Profile1D& C_, std::int32_t MDIR);
+  void keep(std::int32_t K, const Matrix& AMAT);
+  const std::vector<double>* lookup(double LX, double TMAX, std::int32_t NX, std::int32_t NT, const Profile1D& C_,
+                                    std::int32_t MDIR, std::int32_t K) const;
+  void release() { *this = FinalMatrixStore(); }
+
+ private:
+  const std::vector<double>* find(std::int32_t K) const;
+  double LX_ = 0, TMAX_ = 0;
+  std::int32_t NX_ = -1, NT_ = 0, MDIR_ = -1;
+  std::vector<double> C1D_;
+  std::vector<std::pair<std::int32_t, std::vector<double>>> byK_;
+};
+
+// The same for the final-time matrix: NSV = min(MDIR, NX) + 1. With a STORE it keeps a copy of each
+// matrix there for SVDMATRIX_COMMON.
 void SVDMATRIX_DIRICHLET(MDCMN::Shared& G, double LX, double TMAX, std::int32_t NX, std::int32_t NT,
                          const Profile1D& C_, std::int32_t NK, std::int32_t MDIR, const IntArray1& K_INDEXES,
-                         std::int32_t& NSV, SingularValueTable& S_D);
+                         std::int32_t& NSV, SingularValueTable& S_D, FinalMatrixStore* STORE = nullptr);
 
 // The same for the final-time rows stacked over the station rows, without weights:
 // NSV = min(MDIR+1+(NT+1)*NS, NX+1).
 void SVDMATRIX_COMMON(MDCMN::Shared& G, double LX, double TMAX, std::int32_t NX, std::int32_t NT, const Profile1D& C_,
                       std::int32_t NK, std::int32_t MDIR, const IntArray1& K_INDEXES, std::int32_t NS,
-                      const StationCoords& FCOORD_, std::int32_t& NSV, SingularValueTable& S_);
+                      const StationCoords& FCOORD_, std::int32_t& NSV, SingularValueTable& S_,
+                      FinalMatrixStore* STORE = nullptr);
 
 // Bytes the three studies hold at their peak (matrices, maps and workspace), for the settings check;
 // KEPT final-time matrices are held between the final-time and the combined study of a run.

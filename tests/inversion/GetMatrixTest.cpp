@@ -347,8 +347,8 @@ TEST(SingularValueStudies, SizesAndAgreementWithJacobi) {
 }
 
 TEST(SingularValueStudies, CombinedStudyAfterTheFinalTimeStudyGivesTheSameTable) {
-  // With COMMON_FLAG = 1 the final-time study hands its matrices on; the combined table must not
-  // depend on that, and matrices of other arguments must not be taken.
+  // The final-time study hands its matrices on through a store; the combined table must not depend on
+  // that, and matrices of other arguments must not be taken.
   const int NX = 10, NT = 7, NS = 2, MDIR = 6;
   const double LX = 2.0, TMAX = 0.7;
   const Profile1D c = speeds(NX);
@@ -356,11 +356,11 @@ TEST(SingularValueStudies, CombinedStudyAfterTheFinalTimeStudyGivesTheSameTable)
   slower(4) *= 0.5;
   const StationCoords f = stations({1.1, 1.5});
   const IntArray1 K = kValues({0, 2, 0}), otherK = kValues({1, 2, 3});
-  auto combined = [&](const Profile1D& speed, int mdir, const IntArray1& k) {
+  auto combined = [&](const Profile1D& speed, int mdir, const IntArray1& k, MGETA::FinalMatrixStore* store) {
     MDCMN::Shared G;
     std::int32_t NSV = 0;
     SingularValueTable S("SV_COMMON");
-    MGETA::SVDMATRIX_COMMON(G, LX, TMAX, NX, NT, speed, 3, mdir, k, NS, f, NSV, S);
+    MGETA::SVDMATRIX_COMMON(G, LX, TMAX, NX, NT, speed, 3, mdir, k, NS, f, NSV, S, store);
     return std::vector<double>(S.data(), S.data() + S.size());
   };
   struct Case {
@@ -375,13 +375,13 @@ TEST(SingularValueStudies, CombinedStudyAfterTheFinalTimeStudyGivesTheSameTable)
                         {"other K values", c, MDIR, otherK}};
   for (const Case& t : cases) {
     SCOPED_TRACE(t.name);
-    const std::vector<double> cold = combined(t.speed, t.mdir, t.k);
+    const std::vector<double> cold = combined(t.speed, t.mdir, t.k, nullptr);
     MDCMN::Shared G;
-    G.COMMON_FLAG = 1;
     std::int32_t NSV = 0;
     SingularValueTable SR("SV_DIR");
-    MGETA::SVDMATRIX_DIRICHLET(G, LX, TMAX, NX, NT, c, 3, MDIR, K, NSV, SR);
-    EXPECT_EQ(combined(t.speed, t.mdir, t.k), cold);
+    MGETA::FinalMatrixStore store;
+    MGETA::SVDMATRIX_DIRICHLET(G, LX, TMAX, NX, NT, c, 3, MDIR, K, NSV, SR, &store);
+    EXPECT_EQ(combined(t.speed, t.mdir, t.k, &store), cold);
   }
 }
 
