@@ -5,6 +5,7 @@
 
 #include "driver/FatalError.hpp"
 #include "driver/Records.hpp"
+#include "inversion/IndexValueFile.hpp"
 #include "model/Gradient.hpp"
 #include "model/Norms.hpp"
 #include "solvers/DaIP.hpp"
@@ -27,13 +28,13 @@ void iterationLine(std::int32_t k) { Writer::console().list({"Iteration = ", k})
 // History files, opened in the order named and closed together.
 template <std::size_t N>
 struct Histories {
-  Writer file[N];
+  IndexValueFile file[N];
   explicit Histories(const char* const (&names)[N]) {
-    for (std::size_t u = 0; u < N; ++u) file[u].openOrStop(names[u]);
+    for (std::size_t u = 0; u < N; ++u) file[u].open(names[u]);
   }
-  Writer& operator[](std::size_t u) { return file[u]; }
+  IndexValueFile& operator[](std::size_t u) { return file[u]; }
   void close() {
-    for (Writer& w : file) w.close();
+    for (IndexValueFile& f : file) f.close();
   }
 };
 
@@ -93,20 +94,20 @@ void LANDITER(const MDCMN::Shared& G, double DX, double DY, double TAU, std::int
   Histories<3> H({"Model_FuncJ.dat", "NormQ.dat", "NormE.dat"});
 
   NORMQ(0) = static_cast<double>(MFUNC::NORM(NX, NY, DX, DY, Q_EXACT, Q_));
-  H[Q_FILE].list({std::int32_t(0), NORMQ(0)});
+  H[Q_FILE].put(std::int32_t(0), NORMQ(0));
 
   for (std::int32_t k = 1; k <= MAXITER; ++k) {
     MDAIP::SOLVEDIRPR(G, DX, DY, TAU, NX, NY, NT, NS, RWIN, C_, ZMAX, Q_, XY_, MX, MY, ETA_, X1, Y1, X2, Y2,
                       ETAT_DIRICHLET, FREAL_, work);
-    H[E_FILE].list({k - 1, MFUNC::NORME(NT, NS, TAU, FREAL_, FEXACT_)});
-    H[J_FILE].list({k, FUNCJ(NT, NS, TAU, ZMAX, FREAL_, FEXACT_, F_HELP)});
+    H[E_FILE].put(k - 1, MFUNC::NORME(NT, NS, TAU, FREAL_, FEXACT_));
+    H[J_FILE].put(k, FUNCJ(NT, NS, TAU, ZMAX, FREAL_, FEXACT_, F_HELP));
 
     MDAIP::SOLVECONJPR(G, DX, DY, TAU, NX, NY, NT, NS, C_, ZMAX, FEXACT_, XY_, MX, MY, ETA_, PSI, work);
     MFUNC::GETGRADJ(DX, DY, TAU, NX, NY, NT, C_, PSI, JJ_);
     descend(NX, NY, Q_, MU, JJ_, Q_);
 
     NORMQ(k) = static_cast<double>(MFUNC::NORM(NX, NY, DX, DY, Q_EXACT, Q_));
-    H[Q_FILE].list({k, NORMQ(k)});
+    H[Q_FILE].put(k, NORMQ(k));
     iterationLine(k);
   }
 
@@ -135,7 +136,7 @@ void LANDITERCOMBINED(const MDCMN::Shared& G, double DX, double DY, double TAU, 
                   "NormE_Dirichlet.dat", "NormE_Common.dat"});
 
   NORMQ(0) = static_cast<double>(MFUNC::NORM(NX, NY, DX, DY, Q_EXACT, Q_));
-  H[Q_DART].list({std::int32_t(0), NORMQ(0)});
+  H[Q_DART].put(std::int32_t(0), NORMQ(0));
 
   for (std::int32_t k = 1; k <= MAXITER; ++k) {
     MDAIP::SOLVEDIRPR(G, DX, DY, TAU, NX, NY, NT, NS, RWIN, C_, ZMAX, Q_, XY_, MX, MY, ETA_, X1, Y1, X2, Y2,
@@ -143,9 +144,9 @@ void LANDITERCOMBINED(const MDCMN::Shared& G, double DX, double DY, double TAU, 
     const double E1 = MFUNC::NORME(NT, NS, TAU, FREAL_, FEXACT_);
     const double E2REL = static_cast<double>(MFUNC::NORM(NX, NY, DX, DY, ETAT_DIRICHLET, F_EXACT_DIRICHLET));
     const double EW = W * E1 + (1.0 - W) * E2REL;
-    H[E_DART].list({k - 1, E1});
-    H[E_DIR].list({k - 1, E2REL});
-    H[E_COMMON].list({k - 1, EW});
+    H[E_DART].put(k - 1, E1);
+    H[E_DIR].put(k - 1, E2REL);
+    H[E_COMMON].put(k - 1, EW);
 
     MDAIP::SOLVECONJPR(G, DX, DY, TAU, NX, NY, NT, NS, C_, ZMAX, FEXACT_, XY_, MX, MY, ETA_, PSI, work);
     MFUNC::GETGRADJ(DX, DY, TAU, NX, NY, NT, C_, PSI, JJ1_);
@@ -156,15 +157,15 @@ void LANDITERCOMBINED(const MDCMN::Shared& G, double DX, double DY, double TAU, 
     // The two one-step variants start from the same iterate and are not carried on.
     descend(NX, NY, Q_, MU, JJ1_, Q1_);
     NORMQ(k) = static_cast<double>(MFUNC::NORM(NX, NY, DX, DY, Q_EXACT, Q1_));
-    H[Q_DART].list({k, NORMQ(k)});
+    H[Q_DART].put(k, NORMQ(k));
 
     descend(NX, NY, Q_, MU, JJ2_, Q2_);
-    H[Q_DIR].list({k, MFUNC::NORM(NX, NY, DX, DY, Q_EXACT, Q2_)});
+    H[Q_DIR].put(k, MFUNC::NORM(NX, NY, DX, DY, Q_EXACT, Q2_));
 
     for (std::int32_t j = 0; j <= NY; ++j)
       for (std::int32_t i = 0; i <= NX; ++i) JJ_(i, j) = W * JJ1_(i, j) + (1.0 - W) * JJ2_(i, j);
     descend(NX, NY, Q_, MU, JJ_, Q_);
-    H[Q_COMMON].list({k, MFUNC::NORM(NX, NY, DX, DY, Q_EXACT, Q_)});
+    H[Q_COMMON].put(k, MFUNC::NORM(NX, NY, DX, DY, Q_EXACT, Q_));
     iterationLine(k);
   }
 
