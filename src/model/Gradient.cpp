@@ -1,5 +1,7 @@
 #include "model/Gradient.hpp"
 
+#include <vector>
+
 #include "solvers/Scheme.hpp"
 
 #pragma GCC diagnostic ignored "-Wpsabi"
@@ -15,10 +17,10 @@ void GETGRADJ(double DX, double DY, double TAU, std::int32_t NX, std::int32_t NY
   scheme::requireShape("GETGRADJ", JJ_, {bx, by});
   if (NX < 0 || NY < 0) return;
   const std::ptrdiff_t ld = std::ptrdiff_t(NX) + 1;
-  MDAIP::Workspace W;
-  W.fit(NX, NY, false);
-  scheme::squaredSpeed(NX, NY, C_, W.CQUAD_);
-  const scheme::Steps s = scheme::steps(NX, NY, DX, DY, TAU);
+  tsu::Field2D CQUAD_("CQUAD_", bx, by);
+  std::vector<double> ty(static_cast<std::size_t>(ld));
+  scheme::squaredSpeed(NX, NY, C_.data(), ld, CQUAD_.data(), ld);
+  const scheme::Steps s = scheme::steps(NX, NY, DX, DY, TAU, ld);
   const double* P = PSI_.data() + PSI_.offset(0, 0, 1);
   const double* P2 = PSI_.data() + PSI_.offset(0, 0, 2);
   double* J = JJ_.data();
@@ -34,7 +36,7 @@ void GETGRADJ(double DX, double DY, double TAU, std::int32_t NX, std::int32_t NY
     edge(ld * j + NX);
   }
   const double halfTau = 0.5 * TAU;
-  scheme::forInteriorRows(s, W.CQUAD_.data(), P, W, [&](std::ptrdiff_t o, std::int32_t i, auto p, auto L) {
+  scheme::forInteriorRows(s, CQUAD_.data(), P, ty.data(), [&](std::ptrdiff_t o, std::int32_t i, auto p, auto L) {
     if constexpr (sizeof(p) == sizeof(double))
       J[o + i] = (P2[o + i] - p) / TAU - halfTau * L;
     else

@@ -89,31 +89,34 @@ void addWindowRow(const WindowRows& rows, const StationWindows& ETA_, std::int32
   }
 }
 
-// The plane of PSI_ (1 or 2) that takes the start values (t_NT-1); the other one holds t_NT (zero).
-// The planes alternate with every step, so with an odd number of steps the solution at t = 0 would
-// end in the plane that started with t_NT; starting the other way round leaves it in plane 1, where
-// the callers read it, and saves moving whole planes after the loop.
-int startPlane(std::int32_t NT) { return NT >= 2 && (NT - 1) % 2 == 1 ? 2 : 1; }
-
-// The backward loop of both conjugate problems from the planes startPlane(NT) (current) and the other
-// of 1 and 2 (previous), then the levels as the callers read them: 0 and 1 the solution at t = 0, 2
-// the one at t = TAU. source(n, j) gives the sources of row j in the step with index n (NT-1 down to
-// 1), or nullptr.
+// The backward loop of both conjugate problems from the start values in W.LEVEL_A (t_NT-1) and
+// W.LEVEL_B (t_NT), then the levels of PSI_ as the callers read them: 0 and 1 the solution at t = 0,
+// 2 the one at t = TAU. source(n, j) gives the sources of row j in the step with index n (NT-1 down
+// to 1), or nullptr.
 template <class Source>
-void backward(const Steps& s, std::int32_t NT, const double* C, const double* CQ, AdjointField& PSI_, Workspace& W,
-              Source&& source) {
+void backward(const Steps& s, std::int32_t NT, AdjointField& PSI_, Workspace& W, Source&& source) {
   const std::ptrdiff_t n = planeSize(s.NX, s.NY);
-  double* plane[3] = {PSI_.data(), PSI_.data() + n, PSI_.data() + 2 * n};
-  if (NT < 2) {
-    std::fill(plane[0], plane[0] + n, 0.0);
-    return;
-  }
-  double* cur = plane[startPlane(NT)];
-  double* prev = plane[3 - startPlane(NT)];
-  scheme::advance(
-      s, C, CQ, cur, prev, NT - 1, W, [&](std::int32_t m, std::int32_t j) { return source(NT - 1 - m, j); },
-      [](std::int32_t, std::int32_t, const double*) {});
-  std::memcpy(plane[0], plane[1], static_cast<std::size_t>(n) * sizeof(double));
+  double* cur = W.LEVEL_A.data();
+  double* prev = W.LEVEL_B.data();
+  if (NT >= 2)
+    scheme::advance(
+        s, W.C.data(), W.CQUAD_.data(), cur, prev, NT - 1, W,
+        [&](std::int32_t m, std::int32_t j) { return source(NT - 1 - m, j); },
+        [](std::int32_t, std::int32_t, const double*) {});
+  const Plane& last = cur == W.LEVEL_A.data() ? W.LEVEL_A : W.LEVEL_B;
+  const Plane& before = cur == W.LEVEL_A.data() ? W.LEVEL_B : W.LEVEL_A;
+  if (NT >= 2)
+    scheme::fromPlane(last, s.NX, s.NY, PSI_.data());
+  else
+    std::fill(PSI_.data(), PSI_.data() + n, 0.0);
+  scheme::fromPlane(last, s.NX, s.NY, PSI_.data() + n);
+  scheme::fromPlane(before, s.NX, s.NY, PSI_.data() + 2 * n);
+}
+
+// The speed and its square in the workspace planes.
+void speeds(const Field2D& C_, std::int32_t NX, std::int32_t NY, Workspace& W) {
+  scheme::toPlane(C_, W.C);
+  scheme::squaredSpeed(NX, NY, W.C.data(), W.C.ld(), W.CQUAD_.data(), W.CQUAD_.ld());
 }
 
 }  // namespace
@@ -142,22 +145,21 @@ void SOLVEDIRPR(const MDCMN::Shared& G, double DX, double DY, double TAU, std::i
                           std::to_string(NX) + " by 0.." + std::to_string(NY) +
                           " (station line DART_X1..DART_Y2 and RWIN in Input.ini)");
 
-  W.fit(NX, NY, true);
-  const Steps s = scheme::steps(NX, NY, DX, DY, TAU);
-  const std::ptrdiff_t ld = std::ptrdiff_t(NX) + 1, np = planeSize(NX, NY);
-  scheme::squaredSpeed(NX, NY, C_, W.CQUAD_);
-  const double* C = C_.data();
+  W.fit(NX, NY);
+  const Steps s = scheme::steps(NX, NY, DX, DY, TAU, W.C.ld());
+  const std::ptrdiff_t ld = s.ld, np = planeSize(NX, NY);
+  speeds(C_, NX, NY, W);
+  const double* C = W.C.data();
   const double* CQ = W.CQUAD_.data();
-  const double* Q = Q_.data();
   double* prev = W.LEVEL_A.data();
   double* cur = W.LEVEL_B.data();
 
   // Level 0 is the surface itself; level 1 keeps it on the edges (zero initial velocity) and takes
   // the half step inside.
-  std::memcpy(prev, Q, static_cast<std::size_t>(np) * sizeof(double));
-  std::memcpy(cur, Q, static_cast<std::size_t>(np) * sizeof(double));
+  scheme::toPlane(Q_, W.LEVEL_A);
+  scheme::toPlane(Q_, W.LEVEL_B);
   const double halfTau2 = 0.5 * s.TAU2;
-  scheme::forInteriorRows(s, CQ, Q, W, [&](std::ptrdiff_t o, std::int32_t i, auto q, auto L) {
+  scheme::forInteriorRows(s, CQ, prev, W.faces.data(), [&](std::ptrdiff_t o, std::int32_t i, auto q, auto L) {
     if constexpr (sizeof(q) == sizeof(double))
       cur[o + i] = q + halfTau2 * L;
     else
@@ -182,7 +184,8 @@ void SOLVEDIRPR(const MDCMN::Shared& G, double DX, double DY, double TAU, std::i
   std::fill(E, E + np, ZMAX);
   if (!r.empty())
     for (std::int32_t j = r.j0; j <= r.j1; ++j)
-      std::memcpy(E + ld * j + r.i0, cur + ld * j + r.i0, (static_cast<std::size_t>(r.i1 - r.i0) + 1) * sizeof(double));
+      std::memcpy(E + (std::ptrdiff_t(NX) + 1) * j + r.i0, cur + ld * j + r.i0,
+                  (static_cast<std::size_t>(r.i1 - r.i0) + 1) * sizeof(double));
 
   // Station series from the recorded windows.
   const std::int32_t pc = (MX + 1) / 2, qc = (MY + 1) / 2;
@@ -214,9 +217,9 @@ void SOLVECONJPR(const MDCMN::Shared& G, double DX, double DY, double TAU, std::
   scheme::requireShape(proc, ETA_, {{0, MX}, {0, MY}, {0, nt}, {1, ns}});
   scheme::requireShape(proc, PSI_, {bx, by, {0, 2}});
 
-  W.fit(NX, NY, false);
-  const Steps s = scheme::steps(NX, NY, DX, DY, TAU);
-  const std::ptrdiff_t ld = std::ptrdiff_t(NX) + 1, np = planeSize(NX, NY);
+  W.fit(NX, NY);
+  const Steps s = scheme::steps(NX, NY, DX, DY, TAU, W.C.ld());
+  const std::ptrdiff_t ld = s.ld;
   const std::size_t windowNodes = (static_cast<std::size_t>(MX) + 1) * (static_cast<std::size_t>(MY) + 1);
 
   // Residual records: window minus the station's sample over the record's valid span, 0 outside it.
@@ -236,22 +239,24 @@ void SOLVECONJPR(const MDCMN::Shared& G, double DX, double DY, double TAU, std::
     }
   }
 
-  scheme::squaredSpeed(NX, NY, C_, W.CQUAD_);
+  speeds(C_, NX, NY, W);
   const std::vector<Window> win = stationWindows(G, DX, DY, ns, XY_, MX, MY);
 
   // Start values: t_NT zero, t_NT-1 plus TAU2 times the final residuals summed over the windows that
   // hold the node, in ascending station order.
-  std::fill(PSI_.data() + np, PSI_.data() + 3 * np, 0.0);
-  double* start = PSI_.data() + startPlane(nt) * np;
+  const std::ptrdiff_t span = ld * (std::ptrdiff_t(NY) + 1);
+  std::fill(W.LEVEL_A.data(), W.LEVEL_A.data() + span, 0.0);
+  std::fill(W.LEVEL_B.data(), W.LEVEL_B.data() + span, 0.0);
   const WindowRows all(win, MX, MY, NY, 0, NX, 0, NY);
-  for (std::int32_t j = 0; j <= NY; ++j) addWindowRow(all, ETA_, j, nt, s.TAU2, start + ld * j);
+  for (std::int32_t j = 0; j <= NY; ++j) addWindowRow(all, ETA_, j, nt, s.TAU2, W.LEVEL_A.data() + ld * j);
 
   // Sources act on interior nodes only. A row's sources are summed in ascending station order into a
   // row that holds +0 elsewhere, which leaves the update of every other node of the row as it is.
   const WindowRows inner(win, MX, MY, NY, 1, NX - 1, 1, NY - 1);
   double* S = W.sourceRow.data();
+  std::fill(S, S + ld, 0.0);
   std::int32_t used = -1;  // the row whose sources S holds
-  backward(s, nt, C_.data(), W.CQUAD_.data(), PSI_, W, [&](std::int32_t n, std::int32_t j) -> const double* {
+  backward(s, nt, PSI_, W, [&](std::int32_t n, std::int32_t j) -> const double* {
     if (inner.begin(j) == inner.end(j)) return nullptr;
     if (used >= 0)
       for (const WindowRows::Entry* e = inner.begin(used); e != inner.end(used); ++e)
@@ -282,27 +287,25 @@ void SOLVECONJPR4DIRICHLET(const MDCMN::Shared& G, double DX, double DY, double 
   scheme::requireShape(proc, ETA_, {bx, by});
   scheme::requireShape(proc, PSI_, {bx, by, {0, 2}});
 
-  W.fit(NX, NY, false);
-  const Steps s = scheme::steps(NX, NY, DX, DY, TAU);
-  const std::ptrdiff_t ld = std::ptrdiff_t(NX) + 1, np = planeSize(NX, NY);
-  scheme::squaredSpeed(NX, NY, C_, W.CQUAD_);
+  W.fit(NX, NY);
+  const Steps s = scheme::steps(NX, NY, DX, DY, TAU, W.C.ld());
+  const std::ptrdiff_t ld = s.ld;
+  speeds(C_, NX, NY, W);
 
-  // Start values: minus 2*TAU times the final-time residual inside the rectangle, 0 elsewhere.
+  // Start values: t_NT zero, t_NT-1 minus 2*TAU times the final-time residual inside the rectangle
+  // and 0 elsewhere.
   const scheme::Rectangle r = scheme::dirichletRectangle(G.XMIN, G.YMIN, DX, DY, X1, Y1, X2, Y2, NX, NY);
-  double* start = PSI_.data() + startPlane(NT) * np;
-  std::fill(PSI_.data() + np, PSI_.data() + 3 * np, 0.0);
+  const std::ptrdiff_t span = ld * (std::ptrdiff_t(NY) + 1);
+  double* start = W.LEVEL_A.data();
+  std::fill(start, start + span, 0.0);
+  std::fill(W.LEVEL_B.data(), W.LEVEL_B.data() + span, 0.0);
   const double twoTau = 2.0 * TAU;
-  const double* model = ETA_.data();
-  const double* observed = F_EXACT.data();
   if (!r.empty())
     for (std::int32_t j = r.j0; j <= r.j1; ++j)
-      for (std::int32_t i = r.i0; i <= r.i1; ++i) {
-        const std::ptrdiff_t o = ld * j + i;
-        start[o] = 0.0 - twoTau * (model[o] - observed[o]);
-      }
+      for (std::int32_t i = r.i0; i <= r.i1; ++i)
+        start[ld * j + i] = 0.0 - twoTau * (ETA_(i, j) - F_EXACT(i, j));
 
-  backward(s, NT, C_.data(), W.CQUAD_.data(), PSI_, W,
-           [](std::int32_t, std::int32_t) { return static_cast<const double*>(nullptr); });
+  backward(s, NT, PSI_, W, [](std::int32_t, std::int32_t) { return static_cast<const double*>(nullptr); });
 }
 
 void SOLVECONJPR4DIRICHLET(const MDCMN::Shared& G, double DX, double DY, double TAU, std::int32_t NX,

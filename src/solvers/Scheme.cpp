@@ -2,45 +2,69 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <new>
+#include <stdexcept>
 
 #pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace MDAIP {
 
-Workspace::Workspace() : CQUAD_("CQUAD_"), LEVEL_A("ETA3LEVEL"), LEVEL_B("ETA3LEVEL") {}
-
-namespace {
-
-void fitPlane(tsu::Field2D& a, std::int32_t NX, std::int32_t NY) {
-  if (a.allocated() && a.lbound(0) == 0 && a.ubound(0) == NX && a.lbound(1) == 0 && a.ubound(1) == NY) return;
-  a.deallocate();
-  a.allocate(tsu::Bounds{0, NX}, tsu::Bounds{0, NY});
+void Plane::fit(std::int32_t NX, std::int32_t rows) {
+  if (p_ != nullptr && NX == nx_ && rows == rows_) return;
+  // Node 1 of row 0 on a 64-byte boundary, and rows a whole number of 64 bytes apart.
+  const std::ptrdiff_t lanes = 8;
+  ld_ = (std::ptrdiff_t(NX) + 1 + lanes - 1) / lanes * lanes;
+  const std::ptrdiff_t count = ld_ * std::max<std::ptrdiff_t>(rows, 0) + 2 * lanes;
+  std::vector<double>().swap(store_);
+  try {
+    store_.assign(static_cast<std::size_t>(count), 0.0);
+  } catch (const std::bad_alloc&) {
+    tsu::allocationFault(name_, count);
+  } catch (const std::length_error&) {
+    tsu::allocationFault(name_, count);
+  }
+  const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(store_.data() + 1);
+  const std::ptrdiff_t skip = static_cast<std::ptrdiff_t>((64 - at % 64) % 64) / 8;
+  p_ = store_.data() + skip;
+  nx_ = NX;
+  rows_ = rows;
 }
 
-}  // namespace
+Workspace::Workspace()
+    : C("C_"), CQUAD_("CQUAD_"), LEVEL_A("ETA3LEVEL"), LEVEL_B("ETA3LEVEL"), faces("faces"), sourceRow("S") {}
 
-void Workspace::fit(std::int32_t NX, std::int32_t NY, bool levels) {
-  fitPlane(CQUAD_, NX, NY);
-  if (levels) {
-    fitPlane(LEVEL_A, NX, NY);
-    fitPlane(LEVEL_B, NX, NY);
-  }
-  const std::size_t row = static_cast<std::size_t>(NX) + 1;
-  faces.assign(row * scheme::kSweepLevels, 0.0);
-  sourceRow.assign(row, 0.0);
+void Workspace::fit(std::int32_t NX, std::int32_t NY) {
+  for (Plane* p : {&C, &CQUAD_, &LEVEL_A, &LEVEL_B}) p->fit(NX, NY + 1);
+  faces.fit(NX, scheme::kSweepLevels);
+  sourceRow.fit(NX, 1);
 }
 
 namespace scheme {
 
-Steps steps(std::int32_t NX, std::int32_t NY, double DX, double DY, double TAU) {
-  return Steps{NX, NY, DX, DY, TAU, DX * DX, DY * DY, TAU * TAU};
+Steps steps(std::int32_t NX, std::int32_t NY, double DX, double DY, double TAU, std::ptrdiff_t ld) {
+  return Steps{NX, NY, DX, DY, TAU, DX * DX, DY * DY, TAU * TAU, ld};
 }
 
-void squaredSpeed(std::int32_t NX, std::int32_t NY, const tsu::Field2D& C_, tsu::Field2D& CQ) {
-  const std::ptrdiff_t n = (std::ptrdiff_t(NX) + 1) * (std::ptrdiff_t(NY) + 1);
-  const double* __restrict c = C_.data();
-  double* __restrict q = CQ.data();
-  for (std::ptrdiff_t k = 0; k < n; ++k) q[k] = c[k] * c[k];
+void toPlane(const tsu::Field2D& F, Plane& P) {
+  const std::int32_t NX = F.ubound(0), NY = F.ubound(1);
+  const std::size_t bytes = (static_cast<std::size_t>(NX) + 1) * sizeof(double);
+  for (std::int32_t j = 0; j <= NY; ++j) std::memcpy(P.data() + P.ld() * j, F.data() + F.offset(0, j), bytes);
+}
+
+void fromPlane(const Plane& P, std::int32_t NX, std::int32_t NY, double* F) {
+  const std::size_t bytes = (static_cast<std::size_t>(NX) + 1) * sizeof(double);
+  for (std::int32_t j = 0; j <= NY; ++j)
+    std::memcpy(F + (std::ptrdiff_t(NX) + 1) * j, P.data() + P.ld() * j, bytes);
+}
+
+void squaredSpeed(std::int32_t NX, std::int32_t NY, const double* C, std::ptrdiff_t ldC, double* CQ,
+                  std::ptrdiff_t ldQ) {
+  for (std::int32_t j = 0; j <= NY; ++j) {
+    const double* __restrict c = C + ldC * j;
+    double* __restrict q = CQ + ldQ * j;
+    for (std::int32_t i = 0; i <= NX; ++i) q[i] = c[i] * c[i];
+  }
 }
 
 namespace {
@@ -83,7 +107,7 @@ void interiorRowSource(const Steps& s, const double* cq, const double* cqUp, con
 void stepRow(const Steps& s, const double* C, const double* CQ, const double* cur, double* prevNew, std::int32_t j,
              double* ty, const double* S) {
   const std::int32_t NX = s.NX, NY = s.NY;
-  const std::ptrdiff_t ld = std::ptrdiff_t(NX) + 1;
+  const std::ptrdiff_t ld = s.ld;
   const std::ptrdiff_t o = ld * j;
   if (j == 0) {
     // Row pass (the corners are left to the column pass, whose values they keep).

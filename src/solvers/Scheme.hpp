@@ -25,20 +25,39 @@
 
 namespace MDAIP {
 
+// A work plane of (NX+1) by (NY+1) doubles for the time loops: node (i, j) at i + j*ld(), the rows
+// padded so that node 1 of every row starts on a 64-byte boundary (the loads of the interior update
+// then rarely straddle two cache lines). `rows` planes of one row each serve as row buffers.
+class Plane {
+ public:
+  explicit Plane(const char* name) : name_(name) {}
+  // Sizes the plane; allocates only when the shape changes (a failure stops the run, error 41).
+  void fit(std::int32_t NX, std::int32_t rows);
+  double* data() { return p_; }
+  const double* data() const { return p_; }
+  std::ptrdiff_t ld() const { return ld_; }
+
+ private:
+  const char* name_;
+  std::vector<double> store_;
+  double* p_ = nullptr;
+  std::ptrdiff_t ld_ = 0;
+  std::int32_t nx_ = -1, rows_ = -1;
+};
+
 // Work arrays of the solvers. A caller that solves many times on one grid (the gradient methods)
 // keeps one alive across calls, so that large grids are not paged in afresh on every call; the
 // arrays are resized only when the grid changes. Nothing carries from one call to the next.
 class Workspace {
  public:
   Workspace();
-  // Sizes the arrays for a grid of (NX+1) by (NY+1) nodes; `levels`: the two planes of the direct
-  // problem's own time levels.
-  void fit(std::int32_t NX, std::int32_t NY, bool levels);
+  // Sizes the arrays for a grid of (NX+1) by (NY+1) nodes.
+  void fit(std::int32_t NX, std::int32_t NY);
 
-  tsu::Field2D CQUAD_;            // squared speed
-  tsu::Field2D LEVEL_A, LEVEL_B;  // two time levels (the direct problem's own)
-  std::vector<double> faces;      // face terms of the faces below the current row, one row per level in flight
-  std::vector<double> sourceRow;  // station sources of one row
+  Plane C, CQUAD_;    // wave speed and its square
+  Plane LEVEL_A, LEVEL_B;  // two time levels
+  Plane faces;        // face terms of the faces below the current row, one row per level in flight
+  Plane sourceRow;    // station sources of one row
 };
 
 namespace scheme {
@@ -47,15 +66,20 @@ namespace scheme {
 // read from memory once per dozen steps, few enough that the rows in flight stay in the core's cache.
 constexpr int kSweepLevels = 12;
 
-// Steps and squared steps of one call.
+// Steps and squared steps of one call, and the distance ld between the rows of its fields.
 struct Steps {
   std::int32_t NX, NY;
   double DX, DY, TAU, DX2, DY2, TAU2;
+  std::ptrdiff_t ld;
 };
-Steps steps(std::int32_t NX, std::int32_t NY, double DX, double DY, double TAU);
+Steps steps(std::int32_t NX, std::int32_t NY, double DX, double DY, double TAU, std::ptrdiff_t ld);
 
-// CQ(i, j) = C(i, j) * C(i, j) at every node.
-void squaredSpeed(std::int32_t NX, std::int32_t NY, const tsu::Field2D& C_, tsu::Field2D& CQ);
+// A Field2D into a plane, node by node, and back.
+void toPlane(const tsu::Field2D& F, Plane& P);
+void fromPlane(const Plane& P, std::int32_t NX, std::int32_t NY, double* F);
+// CQ(i, j) = C(i, j) * C(i, j) at every node, with the rows of C and CQ ldC and ldQ apart.
+void squaredSpeed(std::int32_t NX, std::int32_t NY, const double* C, std::ptrdiff_t ldC, double* CQ,
+                  std::ptrdiff_t ldQ);
 
 // ---- The difference operator ------------------------------------------------------------------------
 
@@ -117,12 +141,11 @@ inline void operatorRow(std::int32_t NX, double DX2, double DY2, const double* c
 }
 
 // Walks the interior rows j = 1..NY-1 of field F in ascending order with operatorRow; out(o, i, F, AX+AY)
-// gets the row offset o = j*(NX+1) besides. Uses W.faces.
+// gets the row offset o = j*ld besides. CQ and F have rows s.ld apart; `ty` is a row buffer.
 template <class Out>
-void forInteriorRows(const Steps& s, const double* CQ, const double* F, Workspace& W, Out&& out) {
+void forInteriorRows(const Steps& s, const double* CQ, const double* F, double* ty, Out&& out) {
   if (s.NX < 2 || s.NY < 2) return;
-  const std::ptrdiff_t ld = std::ptrdiff_t(s.NX) + 1;
-  double* ty = W.faces.data();
+  const std::ptrdiff_t ld = s.ld;
   faceRowY(s.NX, s.DY2, CQ, CQ + ld, F, F + ld, ty);
   for (std::int32_t j = 1; j <= s.NY - 1; ++j) {
     const std::ptrdiff_t o = ld * j;
@@ -134,7 +157,7 @@ void forInteriorRows(const Steps& s, const double* CQ, const double* F, Workspac
 // ---- The time step -----------------------------------------------------------------------------------
 
 // Row j (0..NY) of the new level from the current level `cur` and the previous level `prevNew`, which
-// the new level replaces in place. Edge nodes follow the radiation update (a corner the column formula),
+// the new level replaces in place; C, CQ and the levels have rows s.ld apart. Edge nodes follow the radiation update (a corner the column formula),
 // interior nodes the interior update, with the sources S of the row subtracted from AX + AY when S is
 // given. `ty` carries the face terms below the row from one row to the next (row 0 sets it up).
 void stepRow(const Steps& s, const double* C, const double* CQ, const double* cur, double* prevNew, std::int32_t j,
@@ -148,7 +171,7 @@ void stepRow(const Steps& s, const double* C, const double* CQ, const double* cu
 template <class Source, class Done>
 void advance(const Steps& s, const double* C, const double* CQ, double*& cur, double*& prev, std::int32_t count,
              Workspace& W, Source&& source, Done&& done) {
-  const std::ptrdiff_t row = std::ptrdiff_t(s.NX) + 1;
+  const std::ptrdiff_t row = W.faces.ld();
   for (std::int32_t first = 0; first < count; first += kSweepLevels) {
     const int k = count - first < kSweepLevels ? count - first : kSweepLevels;
     // Level l of the sweep is written over the plane of level l-2: planes alternate.
