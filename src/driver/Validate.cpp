@@ -26,6 +26,12 @@ void positiveFinite(double v, const char* name, const char* unit, double toFile)
     refuseSettings(std::string(name) + " = " + num(v * toFile) + " " + unit + " in Input.ini; it must be a positive number");
 }
 
+// The reconstruction filters and sections its iterate from the second update on; without a data flag
+// it makes no update at all.
+bool filteredUpdates(const MDCMN::Shared& G) {
+  return G.MAXITER >= 2 && (G.DART_FLAG == 1 || G.DIRICHLET_FLAG == 1 || G.COMMON_FLAG == 1);
+}
+
 std::string nodes(const MGNU::NodeRange& r) {
   return r.ok ? std::to_string(r.first) + ".." + std::to_string(r.last) : "(not a number)";
 }
@@ -58,7 +64,7 @@ void plotAndStationWindows(const MDCMN::Shared& G, std::int32_t nx, std::int32_t
                      num(G.DX * 10000.0) + " m)");
   };
   sections(G.LX);
-  if (G.MAXITER >= 2) sections(G.DX * static_cast<double>(nx));
+  if (filteredUpdates(G)) sections(G.DX * static_cast<double>(nx));
 
   if (G.NS < 1) return;
   const double x1 = G.DART_X1 * 0.1, y1 = G.DART_Y1 * 0.1, x2 = G.DART_X2 * 0.1, y2 = G.DART_Y2 * 0.1;
@@ -150,7 +156,7 @@ void reconstruction(const MDCMN::Shared& G, double nx, double ny) {
   if (G.MAXITER < 1)
     refuseSettings("MAXITER = " + std::to_string(G.MAXITER) +
                    " in Input.ini; the conjugate gradient method needs at least 1 iteration");
-  if (G.MAXITER < 2) return;
+  if (!filteredUpdates(G)) return;
   const double wd = G.APP_WIDTH_DOWN * 0.0001, north = G.SRC_Y_NORTH * 0.0001;
   const double rowLimit = 0.5 * G.DX * nx - G.DX;
   if (!(wd < rowLimit))

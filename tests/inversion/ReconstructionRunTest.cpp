@@ -115,4 +115,11 @@ TEST(ReconstructionRun, SettingsOutsideTheMethodsLimitsAreRefusedBeforeAnyWork) 
   const RunResult r = run(settings({{35, "1"}, {11, "50000"}}), dir);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(crlfLines(readFile(dir.file("NormQ_Common.dat"))).size(), 2u);
+  // Without a data flag no update is made at all: the filters' limits do not apply.
+  TempDir none;
+  const RunResult n = run(settings({{14, "0"}, {15, "0"}, {16, "0"}, {35, "8"}, {11, "50000"}, {30, "-10000"},
+                                    {31, "29000"}}),
+                          none);
+  EXPECT_EQ(n.status, 0) << n.err;
+  EXPECT_NE(n.out.find(" No data kind selected: the initial approximation is kept"), std::string::npos) << n.out;
 }
