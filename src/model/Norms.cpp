@@ -116,8 +116,23 @@ double NORME(std::int32_t NT, std::int32_t NS, double TAU, const tsu::StationSer
 
 double SCALARAB(std::int32_t NX, std::int32_t NY, const tsu::Field2D& A_, const tsu::Field2D& B_) {
   double s = 0.0;
-  for (std::int32_t i = 0; i <= NX; ++i)
-    for (std::int32_t j = 0; j <= NY; ++j) s = s + A_(i, j) * B_(i, j);
+  if (NX < 0 || NY < 0) return s;
+  // The sum runs down the columns (i outer, j inner), across the rows as they lie in memory. The
+  // products of a few columns are formed row by row first, so that each row is fetched once for all
+  // of them rather than once per column; the sum then takes them in its own order.
+  constexpr std::int32_t kColumns = 16;
+  std::vector<double> products(static_cast<std::size_t>(NY + 1) * kColumns);
+  for (std::int32_t i0 = 0; i0 <= NX; i0 += kColumns) {
+    const std::int32_t width = std::min(kColumns, NX - i0 + 1);
+    for (std::int32_t j = 0; j <= NY; ++j) {
+      const double* a = A_.data() + A_.offset(i0, j);
+      const double* b = B_.data() + B_.offset(i0, j);
+      double* p = products.data() + static_cast<std::size_t>(j) * kColumns;
+      for (std::int32_t c = 0; c < width; ++c) p[c] = a[c] * b[c];
+    }
+    for (std::int32_t c = 0; c < width; ++c)
+      for (std::int32_t j = 0; j <= NY; ++j) s = s + products[static_cast<std::size_t>(j) * kColumns + c];
+  }
   return s;
 }
 

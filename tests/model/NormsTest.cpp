@@ -93,3 +93,22 @@ TEST(Norms, PlainSums) {
   EXPECT_EQ(MFUNC::SCALARAB(3, 2, a, b), s);
   EXPECT_EQ(MFUNC::SCALARAB(3, 2, a, a), 0 + 1 + 4 + 9 + 100 + 121 + 144 + 169 + 400 + 441 + 484 + 529);
 }
+
+// SCALARAB adds its products column by column (i outer, j inner) on a field of many columns, with
+// terms of widely different sizes, so that any other order of the additions moves bits.
+TEST(Norms, ScalarProductKeepsItsOrder) {
+  const int NX = 37, NY = 6;
+  Field2D a = field(NX, NY, 0.0), b = field(NX, NY, 0.0);
+  for (int j = 0; j <= NY; ++j)
+    for (int i = 0; i <= NX; ++i) {
+      a(i, j) = std::pow(10.0, (7 * i + 3 * j) % 17 - 8) * (1.0 + 0.1 * i);
+      b(i, j) = std::sin(1.0 + i + 2.0 * j);
+    }
+  double columns = 0, rows = 0;
+  for (int i = 0; i <= NX; ++i)
+    for (int j = 0; j <= NY; ++j) columns = columns + a(i, j) * b(i, j);
+  for (int j = 0; j <= NY; ++j)
+    for (int i = 0; i <= NX; ++i) rows = rows + a(i, j) * b(i, j);
+  ASSERT_NE(columns, rows);
+  EXPECT_EQ(MFUNC::SCALARAB(NX, NY, a, b), columns);
+}
