@@ -32,6 +32,17 @@ int File::close() {
   return rc == 0 ? 0 : ERR_WRITE;
 }
 
+int File::adopt(int fd, const char* mode, const std::string& name) {
+  std::FILE* fp = ::fdopen(fd, mode);
+  if (!fp) {
+    ::close(fd);
+    return ERR_OPEN;
+  }
+  fp_ = fp;
+  name_ = name;
+  return 0;
+}
+
 static int statusOfErrno(int e) {
   if (e == ENOENT || e == ENOTDIR) return ERR_NOT_FOUND;
   if (e == EACCES || e == EPERM || e == EISDIR || e == EROFS) return ERR_ACCESS;
@@ -52,14 +63,7 @@ int openForReading(File& f, const std::string& name, Share share) {
     ::close(fd);
     return ERR_OPEN;
   }
-  std::FILE* fp = ::fdopen(fd, "rb");
-  if (!fp) {
-    ::close(fd);
-    return ERR_OPEN;
-  }
-  f.fp_ = fp;
-  f.name_ = name;
-  return 0;
+  return f.adopt(fd, "rb", name);
 }
 
 int openForWriting(File& f, const std::string& name) {
@@ -71,14 +75,7 @@ int openForWriting(File& f, const std::string& name) {
     ::close(fd);
     return ERR_OPEN;
   }
-  std::FILE* fp = ::fdopen(fd, "wb");
-  if (!fp) {
-    ::close(fd);
-    return ERR_OPEN;
-  }
-  f.fp_ = fp;
-  f.name_ = name;
-  return 0;
+  return f.adopt(fd, "wb", name);
 }
 
 std::string fileName(const std::string& name, int len) {

@@ -30,6 +30,7 @@ class File {
  private:
   friend int openForReading(File&, const std::string&, Share);
   friend int openForWriting(File&, const std::string&);
+  int adopt(int fd, const char* mode, const std::string& name);  // closes fd on failure
   std::FILE* fp_ = nullptr;
   std::string name_;
 };

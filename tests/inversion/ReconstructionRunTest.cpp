@@ -27,12 +27,7 @@ std::vector<std::string> settings(const std::map<int, std::string>& changes) {
 
 RunResult run(const std::vector<std::string>& s, const TempDir& dir) {
   writeFile(dir.file("Input.ini"), joinRecords(s));
-  std::string bath;
-  for (int i = 0; i <= 30; ++i) {
-    for (int j = 0; j <= 50; ++j) bath += "0 0 4.0\n";
-    bath += "\n";
-  }
-  writeFile(dir.file("Model_Bath.dat"), bath);
+  writeFile(dir.file("Model_Bath.dat"), flatBath(30, 50, "4.0"));
   return runProgramIn(dir.path());
 }
 

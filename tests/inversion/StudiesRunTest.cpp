@@ -46,12 +46,7 @@ RunResult smallRun(TempDir& dir, int dart, int dirichlet, int common) {
   r[15] = std::to_string(dirichlet);
   r[16] = std::to_string(common);
   writeFile(dir.file("Input.ini"), joinRecords(r));
-  std::string bath;
-  for (int i = 0; i <= 30; ++i) {
-    for (int j = 0; j <= 50; ++j) bath += "0 0 4.0\n";
-    bath += "\n";
-  }
-  writeFile(dir.file("Model_Bath.dat"), bath);
+  writeFile(dir.file("Model_Bath.dat"), flatBath(30, 50, "4.0"));
   return runProgramIn(dir.path());
 }
 

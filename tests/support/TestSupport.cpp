@@ -100,4 +100,13 @@ std::string joinRecords(const std::vector<std::string>& recs) {
   return s;
 }
 
+std::string flatBath(int nx, int ny, const std::string& depthKm) {
+  std::string bath;
+  for (int i = 0; i <= nx; ++i) {
+    for (int j = 0; j <= ny; ++j) bath += "0 0 " + depthKm + "\n";
+    bath += "\n";
+  }
+  return bath;
+}
+
 }  // namespace tsu::test

@@ -47,5 +47,7 @@ RunResult runProgramIn(const std::string& dir);
 std::string exampleDir();
 std::vector<std::string> exampleSettings();
 std::string joinRecords(const std::vector<std::string>& recs);
+// A bathymetry file of one depth (km) on the grid (0:nx, 0:ny).
+std::string flatBath(int nx, int ny, const std::string& depthKm);
 
 }  // namespace tsu::test
