@@ -24,11 +24,7 @@ MDCMN::Shared box(double lx, double ly) {
   return G;
 }
 
-Field2D field(int nx, int ny, double v) {
-  Field2D f("Q", Bounds{0, nx}, Bounds{0, ny});
-  f.fill(v);
-  return f;
-}
+Field2D field(int nx, int ny, double v) { return tsu::test::filledField(nx, ny, v); }
 
 }  // namespace
 

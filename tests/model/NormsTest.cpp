@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/TestSupport.hpp"
+
 #include <cmath>
 
 #include "model/Norms.hpp"
@@ -9,11 +11,7 @@ using tsu::Field2D;
 
 namespace {
 
-Field2D field(int NX, int NY, double v) {
-  Field2D f("A_", Bounds{0, NX}, Bounds{0, NY});
-  f.fill(v);
-  return f;
-}
+Field2D field(int nx, int ny, double v) { return tsu::test::filledField(nx, ny, v); }
 
 }  // namespace
 

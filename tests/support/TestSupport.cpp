@@ -100,6 +100,12 @@ std::string joinRecords(const std::vector<std::string>& recs) {
   return s;
 }
 
+tsu::Field2D filledField(int nx, int ny, double v, const char* name) {
+  tsu::Field2D f(name, tsu::Bounds{0, nx}, tsu::Bounds{0, ny});
+  f.fill(v);
+  return f;
+}
+
 std::string flatBath(int nx, int ny, const std::string& depthKm) {
   std::string bath;
   for (int i = 0; i <= nx; ++i) {

@@ -1,6 +1,8 @@
 #pragma once
 // Shared helpers of the tests: scratch folders, whole files, and runs of the program.
 #include <string>
+
+#include "driver/Array.hpp"
 #include <vector>
 
 namespace tsu::test {
@@ -47,6 +49,8 @@ RunResult runProgramIn(const std::string& dir);
 std::string exampleDir();
 std::vector<std::string> exampleSettings();
 std::string joinRecords(const std::vector<std::string>& recs);
+// A grid field (0:nx, 0:ny) holding v everywhere.
+tsu::Field2D filledField(int nx, int ny, double v, const char* name = "Q_");
 // A bathymetry file of one depth (km) on the grid (0:nx, 0:ny).
 std::string flatBath(int nx, int ny, const std::string& depthKm);
 
