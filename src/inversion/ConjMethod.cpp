@@ -92,6 +92,7 @@ void CONJMETHOD(const MDCMN::Shared& G, double DX, double DY, double TAU, std::i
   SmoothingWork SW;
   SW.allocate(NX, NY);
   MDAIP::Workspace WS;
+  MFUNC::GradientWork GW;
   const std::ptrdiff_t n = nodes(Q_);
 
   // 2. History files.
@@ -132,12 +133,12 @@ void CONJMETHOD(const MDCMN::Shared& G, double DX, double DY, double TAU, std::i
   auto gradient = [&]() {
     if (kind == Kind::Station || kind == Kind::Combined) {
       MDAIP::SOLVECONJPR(G, DX, DY, TAU, NX, NY, NT, NS, C_, ZMAX, FEXACT_, XY_, MX, MY, ETA_, PSI, WS);
-      MFUNC::GETGRADJ(DX, DY, TAU, NX, NY, NT, C_, PSI, JJ1_);
+      MFUNC::GETGRADJ(DX, DY, TAU, NX, NY, NT, C_, PSI, JJ1_, GW);
     }
     if (kind == Kind::FinalTime || kind == Kind::Combined) {
       MDAIP::SOLVECONJPR4DIRICHLET(G, DX, DY, TAU, NX, NY, NT, C_, ZMAX, X1, Y1, X2, Y2, F_EXACT_DIRICHLET,
                                    ETAT_DIRICHLET, PSI, WS);
-      MFUNC::GETGRADJ(DX, DY, TAU, NX, NY, NT, C_, PSI, JJ2_);
+      MFUNC::GETGRADJ(DX, DY, TAU, NX, NY, NT, C_, PSI, JJ2_, GW);
     }
     const double* j1 = JJ1_.data();
     const double* j2 = JJ2_.data();

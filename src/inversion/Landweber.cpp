@@ -89,6 +89,7 @@ void LANDITER(const MDCMN::Shared& G, double DX, double DY, double TAU, std::int
   Field2D JJ_("JJ_", tsu::Bounds{0, NX}, tsu::Bounds{0, NY});
   StationSeries F_HELP("F_HELP", tsu::Bounds{0, NT}, tsu::Bounds{1, NS});
   MDAIP::Workspace work;  // sized by the first solve, then reused by every iteration
+  MFUNC::GradientWork gradWork;
 
   enum { J_FILE, Q_FILE, E_FILE };
   Histories<3> H({"Model_FuncJ.dat", "NormQ.dat", "NormE.dat"});
@@ -103,7 +104,7 @@ void LANDITER(const MDCMN::Shared& G, double DX, double DY, double TAU, std::int
     H[J_FILE].put(k, FUNCJ(NT, NS, TAU, ZMAX, FREAL_, FEXACT_, F_HELP));
 
     MDAIP::SOLVECONJPR(G, DX, DY, TAU, NX, NY, NT, NS, C_, ZMAX, FEXACT_, XY_, MX, MY, ETA_, PSI, work);
-    MFUNC::GETGRADJ(DX, DY, TAU, NX, NY, NT, C_, PSI, JJ_);
+    MFUNC::GETGRADJ(DX, DY, TAU, NX, NY, NT, C_, PSI, JJ_, gradWork);
     descend(NX, NY, Q_, MU, JJ_, Q_);
 
     NORMQ(k) = static_cast<double>(MFUNC::NORM(NX, NY, DX, DY, Q_EXACT, Q_));
@@ -129,6 +130,7 @@ void LANDITERCOMBINED(const MDCMN::Shared& G, double DX, double DY, double TAU, 
   Field2D Q1_("Q1_", tsu::Bounds{0, NX}, tsu::Bounds{0, NY});
   Field2D Q2_("Q2_", tsu::Bounds{0, NX}, tsu::Bounds{0, NY});
   MDAIP::Workspace work;  // sized by the first solve, then reused by every iteration
+  MFUNC::GradientWork gradWork;
 
   // No functional is recorded here; its file is still made, and left empty.
   enum { J_FILE, Q_DART, Q_DIR, Q_COMMON, E_DART, E_DIR, E_COMMON };
@@ -149,10 +151,10 @@ void LANDITERCOMBINED(const MDCMN::Shared& G, double DX, double DY, double TAU, 
     H[E_COMMON].put(k - 1, EW);
 
     MDAIP::SOLVECONJPR(G, DX, DY, TAU, NX, NY, NT, NS, C_, ZMAX, FEXACT_, XY_, MX, MY, ETA_, PSI, work);
-    MFUNC::GETGRADJ(DX, DY, TAU, NX, NY, NT, C_, PSI, JJ1_);
+    MFUNC::GETGRADJ(DX, DY, TAU, NX, NY, NT, C_, PSI, JJ1_, gradWork);
     MDAIP::SOLVECONJPR4DIRICHLET(G, DX, DY, TAU, NX, NY, NT, C_, ZMAX, X1, Y1, X2, Y2, F_EXACT_DIRICHLET,
                                  ETAT_DIRICHLET, PSI, work);
-    MFUNC::GETGRADJ(DX, DY, TAU, NX, NY, NT, C_, PSI, JJ2_);
+    MFUNC::GETGRADJ(DX, DY, TAU, NX, NY, NT, C_, PSI, JJ2_, gradWork);
 
     // The two one-step variants start from the same iterate and are not carried on.
     descend(NX, NY, Q_, MU, JJ1_, Q1_);

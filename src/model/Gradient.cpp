@@ -1,15 +1,19 @@
 #include "model/Gradient.hpp"
 
-#include <vector>
-
 #include "solvers/Scheme.hpp"
 
 #pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace MFUNC {
 
+void GradientWork::prepare(std::int32_t NX, std::int32_t NY) {
+  if (!CQUAD_.allocated() || CQUAD_.ubound(0) != NX || CQUAD_.ubound(1) != NY)
+    CQUAD_.allocate(tsu::Bounds{0, NX}, tsu::Bounds{0, NY});
+  if (!TY.allocated() || TY.ubound(0) != NX) TY.allocate(tsu::Bounds{0, NX});
+}
+
 void GETGRADJ(double DX, double DY, double TAU, std::int32_t NX, std::int32_t NY, std::int32_t /*NT*/,
-              const tsu::Field2D& C_, const tsu::AdjointField& PSI_, tsu::Field2D& JJ_) {
+              const tsu::Field2D& C_, const tsu::AdjointField& PSI_, tsu::Field2D& JJ_, GradientWork& W) {
   namespace scheme = MDAIP::scheme;
   const tsu::Bounds bx{0, NX}, by{0, NY};
   scheme::requireShape("GETGRADJ", C_, {bx, by});
@@ -17,9 +21,9 @@ void GETGRADJ(double DX, double DY, double TAU, std::int32_t NX, std::int32_t NY
   scheme::requireShape("GETGRADJ", JJ_, {bx, by});
   if (NX < 0 || NY < 0) return;
   const std::ptrdiff_t ld = std::ptrdiff_t(NX) + 1;
-  tsu::Field2D CQUAD_("CQUAD_", bx, by);
-  std::vector<double> ty(static_cast<std::size_t>(ld));
-  scheme::squaredSpeed(NX, NY, C_.data(), ld, CQUAD_.data(), ld);
+  W.prepare(NX, NY);
+  double* CQUAD_ = W.CQUAD_.data();
+  scheme::squaredSpeed(NX, NY, C_.data(), ld, CQUAD_, ld);
   const scheme::Steps s = scheme::steps(NX, NY, DX, DY, TAU, ld);
   const double* P = PSI_.data() + PSI_.offset(0, 0, 1);
   const double* P2 = PSI_.data() + PSI_.offset(0, 0, 2);
@@ -36,12 +40,18 @@ void GETGRADJ(double DX, double DY, double TAU, std::int32_t NX, std::int32_t NY
     edge(ld * j + NX);
   }
   const double halfTau = 0.5 * TAU;
-  scheme::forInteriorRows(s, CQUAD_.data(), P, ty.data(), [&](std::ptrdiff_t o, std::int32_t i, auto p, auto L) {
+  scheme::forInteriorRows(s, CQUAD_, P, W.TY.data(), [&](std::ptrdiff_t o, std::int32_t i, auto p, auto L) {
     if constexpr (sizeof(p) == sizeof(double))
       J[o + i] = (P2[o + i] - p) / TAU - halfTau * L;
     else
       scheme::store(J + o + i, (scheme::load(P2 + o + i) - p) / TAU - halfTau * L);
   });
+}
+
+void GETGRADJ(double DX, double DY, double TAU, std::int32_t NX, std::int32_t NY, std::int32_t NT,
+              const tsu::Field2D& C_, const tsu::AdjointField& PSI_, tsu::Field2D& JJ_) {
+  GradientWork W;
+  GETGRADJ(DX, DY, TAU, NX, NY, NT, C_, PSI_, JJ_, W);
 }
 
 }  // namespace MFUNC

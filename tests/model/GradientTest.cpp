@@ -65,3 +65,15 @@ TEST(Gradient, ConstantSolutionGivesZero) {
   for (int j = 0; j <= 9; ++j)
     for (int i = 0; i <= 12; ++i) ASSERT_EQ(c.J(i, j), 0.0);
 }
+
+// One workspace kept across calls on grids of different sizes gives what a fresh one gives.
+TEST(Gradient, KeptWorkspaceMatchesFreshOne) {
+  MFUNC::GradientWork W;
+  for (auto [nx, ny] : {std::pair{12, 9}, std::pair{5, 4}, std::pair{12, 9}, std::pair{9, 12}}) {
+    Case fresh(nx, ny), kept(nx, ny);
+    fresh.run(0.5, 0.25, 0.5);
+    MFUNC::GETGRADJ(0.5, 0.25, 0.5, nx, ny, 0, kept.C, kept.P, kept.J, W);
+    for (int j = 0; j <= ny; ++j)
+      for (int i = 0; i <= nx; ++i) ASSERT_EQ(kept.J(i, j), fresh.J(i, j)) << nx << "x" << ny << " " << i << "," << j;
+  }
+}
