@@ -9,6 +9,7 @@
 #include "model/Gradient.hpp"
 #include "model/Norms.hpp"
 #include "solvers/DaIP.hpp"
+#include "solvers/Scheme.hpp"
 
 namespace MGRADMETHOD {
 
@@ -50,22 +51,11 @@ double FUNCJ(std::int32_t NT, std::int32_t NS, double TAU, double ZMAX, const St
              const StationSeries& FEXACT_, StationSeries& F_HELP) {
   double funcj = 0.0;
   for (std::int32_t s = 1; s <= NS; ++s) {
-    std::int32_t first = -1;
-    for (std::int32_t n = 0; n <= NT; ++n)
-      if (FEXACT_(n, s) != ZMAX) {
-        first = n;
-        break;
-      }
-    if (first < 0) continue;  // no signal in this record: it has no window
-    std::int32_t last = first;
-    for (std::int32_t n = NT; n >= first; --n)
-      if (FEXACT_(n, s) != ZMAX) {
-        last = n;
-        break;
-      }
+    const MDAIP::scheme::Span v = MDAIP::scheme::recordSpan(FEXACT_, s, NT, ZMAX);
+    if (v.empty()) continue;  // no signal in this record: it has no window
     // One marker sample on each side, but never outside the record.
-    const std::int32_t na = std::max(first - 1, 0);
-    const std::int32_t nb = std::min(last + 1, NT);
+    const std::int32_t na = std::max(v.first - 1, 0);
+    const std::int32_t nb = std::min(v.last + 1, NT);
     for (std::int32_t n = na; n <= nb; ++n) {
       const double d = FREAL_(n, s) - FEXACT_(n, s);
       F_HELP(n, s) = d * d;

@@ -225,12 +225,10 @@ void SOLVECONJPR(const MDCMN::Shared& G, double DX, double DY, double TAU, std::
   // Residual records: window minus the station's sample over the record's valid span, 0 outside it.
   // A record without a valid sample has no span and contributes nothing.
   for (std::int32_t k = 1; k <= ns; ++k) {
-    std::int32_t first = 0, last = nt;
-    while (first <= nt && F_EXACT(first, k) == ZMAX) ++first;
-    while (last >= first && F_EXACT(last, k) == ZMAX) --last;
+    const scheme::Span v = scheme::recordSpan(F_EXACT, k, nt, ZMAX);
     for (std::int32_t n = 0; n <= nt; ++n) {
       double* r = ETA_.data() + ETA_.offset(0, 0, n, k);
-      if (n < first || n > last) {
+      if (n < v.first || n > v.last) {
         std::fill(r, r + windowNodes, 0.0);
       } else {
         const double f = F_EXACT(n, k);

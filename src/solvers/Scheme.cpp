@@ -152,6 +152,13 @@ bool windowInside(const Window& w, std::int32_t MX, std::int32_t MY, std::int32_
   return 0 <= w.I0 && w.I0 + MX <= NX && 0 <= w.J0 && w.J0 + MY <= NY;
 }
 
+Span recordSpan(const tsu::StationSeries& F, std::int32_t k, std::int32_t NT, double ZMAX) {
+  Span v{0, NT};
+  while (v.first <= NT && F(v.first, k) == ZMAX) ++v.first;
+  while (v.last >= v.first && F(v.last, k) == ZMAX) --v.last;
+  return v;
+}
+
 Rectangle dirichletRectangle(double XMIN, double YMIN, double DX, double DY, double X1, double Y1, double X2,
                              double Y2, std::int32_t NX, std::int32_t NY) {
   Rectangle r;

@@ -226,6 +226,14 @@ Window stationWindow(double XMIN, double YMIN, double DX, double DY, std::int32_
 // True when the window of MX+1 by MY+1 nodes lies inside the grid 0..NX, 0..NY.
 bool windowInside(const Window& w, std::int32_t MX, std::int32_t MY, std::int32_t NX, std::int32_t NY);
 
+// Levels first..last of station k's record F (levels 0..NT): from its first to its last sample that
+// differs from ZMAX, empty (first > last) when it has none.
+struct Span {
+  std::int32_t first, last;
+  bool empty() const { return first > last; }
+};
+Span recordSpan(const tsu::StationSeries& F, std::int32_t k, std::int32_t NT, double ZMAX);
+
 // The rectangle's node bounds, IMIN..IMAX by JMIN..JMAX inclusive, and their overlap with the grid.
 struct Rectangle {
   long long IMIN, IMAX, JMIN, JMAX;
