@@ -171,13 +171,9 @@ void CONJMETHOD(const MDCMN::Shared& G, double DX, double DY, double TAU, std::i
 
   // 3-7. Measures of the initial approximation.
   direct(Q_);
-  NORMQ(0) = static_cast<double>(MFUNC::NORM(NX, NY, DX, DY, Q_EXACT, Q_));
   for (const NormQFile& f : normQFiles)
-    if (f.flag == 1) {
-      f.file.open(f.name);
-      f.file.put(0, NORMQ(0));
-    }
-  f218.put(0, MFUNC::NORMENERGY(NX, NY, DX, DY, ZMAX, Q_EXACT, Q_));
+    if (f.flag == 1) f.file.open(f.name);
+  measureIterate(0);
   measureMisfits(0);
 
   if (kind == Kind::None) {
