@@ -47,6 +47,11 @@ std::int32_t rowCount(std::int64_t rows, const char* what) {
   return static_cast<std::int32_t>(rows < 0 ? 0 : rows);
 }
 
+// Rows of the station-data matrix: NT+1 levels for each station.
+std::int32_t stationRows(std::int32_t NT, std::int32_t NS) {
+  return rowCount((static_cast<std::int64_t>(NT) + 1) * NS, "the station-data matrix");
+}
+
 // The dense maps of the scheme for one K value. A study keeps one set and rebuilds it per K value.
 struct Maps {
   Profile1D R_K{"R_K"}, B_K{"B_K"};
@@ -136,7 +141,7 @@ void stationMatrix(double XMIN, double LX, double TMAX, std::int32_t NX, std::in
                           " of the station-data sensitivity matrix (DART_X1, DART_X2 in Input.ini)");
     node[static_cast<std::size_t>(s)] = static_cast<std::int32_t>(q);
   }
-  const std::int32_t rows = rowCount((static_cast<std::int64_t>(NT) + 1) * NS, "the station-data matrix");
+  const std::int32_t rows = stationRows(NT, NS);
 
   w.build(LX, TMAX, NX, NT, C_, K, 1.0);
   const Bounds z{0, 2 * NX + 1};
@@ -263,7 +268,7 @@ void GETA_DIFF_DIRICHLET(double LX, double TMAX, std::int32_t NX, std::int32_t N
 void SVDMATRIX(MDCMN::Shared& G, double LX, double TMAX, std::int32_t NX, std::int32_t NT, const Profile1D& C_,
                std::int32_t NK, const IntArray1& K_INDEXES, std::int32_t NS, const StationCoords& FCOORD_,
                std::int32_t& NSV, SingularValueTable& S_) {
-  const std::int32_t rows = rowCount((static_cast<std::int64_t>(NT) + 1) * NS, "the station-data matrix");
+  const std::int32_t rows = stationRows(NT, NS);
   NSV = rows <= NX + 1 ? rows : NX + 1;
   Profile1D S_M("S_M", Bounds{0, NSV - 1});
   Matrix AMAT("AMAT", Bounds{0, rows - 1}, Bounds{0, NX});
@@ -303,7 +308,7 @@ void SVDMATRIX_COMMON(MDCMN::Shared& G, double LX, double TMAX, std::int32_t NX,
   if (MDIR < 0)
     tsu::refuseSettings("the combined sensitivity matrix needs MDIR >= 0 (MDIR = " + std::to_string(MDIR) +
                         "; X1, X2 in Input.ini)");
-  const std::int32_t dart = rowCount((static_cast<std::int64_t>(NT) + 1) * NS, "the station-data matrix");
+  const std::int32_t dart = stationRows(NT, NS);
   const std::int32_t rows = rowCount(static_cast<std::int64_t>(MDIR) + 1 + dart, "the combined matrix");
   NSV = rows <= NX + 1 ? rows : NX + 1;
   Profile1D S_M("S_M", Bounds{0, NSV - 1});
