@@ -129,24 +129,26 @@ void CONJMETHOD(const MDCMN::Shared& G, double DX, double DY, double TAU, std::i
     f215.put(m, E2);
     f217.put(m, E1 + E2);
   };
-  // Gradient of the kind in force into JJ_, right after the direct solve of the iterate.
+  // Gradient of the kind in force into JJ_, right after the direct solve of the iterate. A single
+  // kind's part goes straight to JJ_; the combined kind adds its two parts.
+  Field2D& stationPart = kind == Kind::Combined ? JJ1_ : JJ_;
+  Field2D& finalPart = kind == Kind::Combined ? JJ2_ : JJ_;
   auto gradient = [&]() {
     if (kind == Kind::Station || kind == Kind::Combined) {
       MDAIP::SOLVECONJPR(G, DX, DY, TAU, NX, NY, NT, NS, C_, ZMAX, FEXACT_, XY_, MX, MY, ETA_, PSI, WS);
-      MFUNC::GETGRADJ(DX, DY, TAU, NX, NY, NT, C_, PSI, JJ1_, GW);
+      MFUNC::GETGRADJ(DX, DY, TAU, NX, NY, NT, C_, PSI, stationPart, GW);
     }
     if (kind == Kind::FinalTime || kind == Kind::Combined) {
       MDAIP::SOLVECONJPR4DIRICHLET(G, DX, DY, TAU, NX, NY, NT, C_, ZMAX, X1, Y1, X2, Y2, F_EXACT_DIRICHLET,
                                    ETAT_DIRICHLET, PSI, WS);
-      MFUNC::GETGRADJ(DX, DY, TAU, NX, NY, NT, C_, PSI, JJ2_, GW);
+      MFUNC::GETGRADJ(DX, DY, TAU, NX, NY, NT, C_, PSI, finalPart, GW);
     }
-    const double* j1 = JJ1_.data();
-    const double* j2 = JJ2_.data();
-    double* jj = JJ_.data();
-    if (kind == Kind::Station) std::copy(j1, j1 + n, jj);
-    if (kind == Kind::FinalTime) std::copy(j2, j2 + n, jj);
-    if (kind == Kind::Combined)
+    if (kind == Kind::Combined) {
+      const double* j1 = JJ1_.data();
+      const double* j2 = JJ2_.data();
+      double* jj = JJ_.data();
       for (std::ptrdiff_t k = 0; k < n; ++k) jj[k] = j1[k] + j2[k];
+    }
   };
   // Step length along d from the direct solution for d; false when its denominator is 0.
   auto stepLength = [&](const Field2D& d, double& ALPHA) {
