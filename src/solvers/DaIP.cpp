@@ -137,13 +137,9 @@ void SOLVEDIRPR(const MDCMN::Shared& G, double DX, double DY, double TAU, std::i
   scheme::requireShape(proc, XY_, {{1, ns}, {1, 2}});
   scheme::requireShape(proc, ETA_, {{0, MX}, {0, MY}, {0, NT}, {1, ns}});
   scheme::requireShape(proc, FS_, {{0, NT}, {1, ns}});
+  scheme::requireWindowsInside("", " (station line DART_X1..DART_Y2 and RWIN in Input.ini)", G.XMIN, G.YMIN, DX, DY,
+                               MX, MY, NX, NY, ns, XY_);
   const std::vector<Window> win = stationWindows(G, DX, DY, ns, XY_, MX, MY);
-  for (std::size_t k = 0; k < win.size(); ++k)
-    if (!scheme::windowInside(win[k], MX, MY, NX, NY))
-      tsu::refuseSettings("the window of station " + std::to_string(k + 1) + " (MX = " + std::to_string(MX) +
-                          ", MY = " + std::to_string(MY) + " nodes around its cell) reaches outside the grid 0.." +
-                          std::to_string(NX) + " by 0.." + std::to_string(NY) +
-                          " (station line DART_X1..DART_Y2 and RWIN in Input.ini)");
 
   W.fit(NX, NY);
   const Steps s = scheme::steps(NX, NY, DX, DY, TAU, W.C.ld());

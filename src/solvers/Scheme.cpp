@@ -152,6 +152,16 @@ bool windowInside(const Window& w, std::int32_t MX, std::int32_t MY, std::int32_
   return 0 <= w.I0 && w.I0 + MX <= NX && 0 <= w.J0 && w.J0 + MY <= NY;
 }
 
+void requireWindowsInside(const std::string& before, const std::string& after, double XMIN, double YMIN, double DX,
+                          double DY, std::int32_t MX, std::int32_t MY, std::int32_t NX, std::int32_t NY,
+                          std::int32_t NS, const tsu::StationCoords& XY_) {
+  for (std::int32_t k = 1; k <= NS; ++k)
+    if (!windowInside(stationWindow(XMIN, YMIN, DX, DY, MX, MY, XY_(k, 1), XY_(k, 2)), MX, MY, NX, NY))
+      tsu::refuseSettings(before + "the window of station " + std::to_string(k) + " (MX = " + std::to_string(MX) +
+                          ", MY = " + std::to_string(MY) + " nodes around its cell) reaches outside the grid 0.." +
+                          std::to_string(NX) + " by 0.." + std::to_string(NY) + after);
+}
+
 Span recordSpan(const tsu::StationSeries& F, std::int32_t k, std::int32_t NT, double ZMAX) {
   Span v{0, NT};
   while (v.first <= NT && F(v.first, k) == ZMAX) ++v.first;

@@ -226,6 +226,12 @@ Window stationWindow(double XMIN, double YMIN, double DX, double DY, std::int32_
 // True when the window of MX+1 by MY+1 nodes lies inside the grid 0..NX, 0..NY.
 bool windowInside(const Window& w, std::int32_t MX, std::int32_t MY, std::int32_t NX, std::int32_t NY);
 
+// Stops the run (status 1) at the first of stations 1..NS at XY_ whose window reaches outside the
+// grid, with a message that starts with `before` and ends with `after`.
+void requireWindowsInside(const std::string& before, const std::string& after, double XMIN, double YMIN, double DX,
+                          double DY, std::int32_t MX, std::int32_t MY, std::int32_t NX, std::int32_t NY,
+                          std::int32_t NS, const tsu::StationCoords& XY_);
+
 // Levels first..last of station k's record F (levels 0..NT): from its first to its last sample that
 // differs from ZMAX, empty (first > last) when it has none.
 struct Span {

@@ -42,11 +42,7 @@ void checkNoiseLevelSizes(const MDCMN::Shared& G, double DX, double DY, std::int
   scheme::requireShape(P, C_, {bx, by});
   scheme::requireShape(P, ETAT_DIRICHLET, {bx, by});
   scheme::requireShape(P, XY_, {{1, NS}, {1, 2}});
-  for (std::int32_t k = 1; k <= NS; ++k)
-    if (!scheme::windowInside(scheme::stationWindow(G.XMIN, G.YMIN, DX, DY, MX, MY, XY_(k, 1), XY_(k, 2)), MX, MY,
-                              NX, NY))
-      refuse(P, "the window of station " + num(k) + " (MX = " + num(MX) + ", MY = " + num(MY) +
-                    " nodes around its cell) reaches outside the grid 0.." + num(NX) + " by 0.." + num(NY));
+  scheme::requireWindowsInside(std::string(P) + ": ", "", G.XMIN, G.YMIN, DX, DY, MX, MY, NX, NY, NS, XY_);
 }
 
 }  // namespace
