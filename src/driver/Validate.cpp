@@ -9,6 +9,7 @@
 #include "driver/RecordGNU.hpp"
 #include "inversion/GetMatrix.hpp"
 #include "model/Stations.hpp"
+#include "solvers/Scheme.hpp"
 
 namespace tsu::validate {
 
@@ -38,7 +39,8 @@ std::string nodes(const MGNU::NodeRange& r) {
 
 // The plot windows of the surface files, the middle-row sections and the station windows, with the
 // values MAIN will have once it converts the settings (each factor applied as MAIN applies it).
-void plotAndStationWindows(const MDCMN::Shared& G, std::int32_t nx, std::int32_t ny) {
+// MX, MY: the station window's size in nodes less one, as MAIN will set it.
+void plotAndStationWindows(const MDCMN::Shared& G, std::int32_t nx, std::int32_t ny, std::int32_t MX, std::int32_t MY) {
   const std::string grid = " of the grid 0.." + std::to_string(nx) + " by 0.." + std::to_string(ny) + " (LX = " +
                            num(G.LX * 10.0) + " km, LY = " + num(G.LY * 10.0) + " km, DX = " + num(G.DX * 10000.0) +
                            " m, DY = " + num(G.DY * 10000.0) + " m in Input.ini)";
@@ -71,8 +73,6 @@ void plotAndStationWindows(const MDCMN::Shared& G, std::int32_t nx, std::int32_t
   if (x1 == x2)
     refuseSettings("DART_X1 = DART_X2 = " + num(G.DART_X1) + " km in Input.ini: a station line parallel to the y axis "
                    "leaves the stations' y undefined (NS = " + std::to_string(G.NS) + ")");
-  const std::int64_t mx = (static_cast<std::int64_t>(G.RWIN / G.DX) + 1) * 2;
-  const std::int64_t my = (static_cast<std::int64_t>(G.RWIN / G.DY) + 1) * 2;
   const MFUNC::DartLine line(x1, y1, x2, y2, G.NS);
   for (std::int32_t k = 1; k <= G.NS; ++k) {
     const double x = line.x(k), y = line.y(x);
@@ -83,10 +83,10 @@ void plotAndStationWindows(const MDCMN::Shared& G, std::int32_t nx, std::int32_t
                      "NS and RWIN = " + num(G.RWIN * 10000.0) + " m in Input.ini)");
     };
     if (!fitsInt32(qx) || !fitsInt32(qy)) refuseStation("lies outside the grid");
-    const std::int64_t i0 = static_cast<std::int64_t>(qx) - mx / 2, j0 = static_cast<std::int64_t>(qy) - my / 2;
-    if (i0 < 0 || i0 + mx > nx || j0 < 0 || j0 + my > ny)
-      refuseStation("has its window of nodes " + std::to_string(i0) + ".." + std::to_string(i0 + mx) + " by " +
-                    std::to_string(j0) + ".." + std::to_string(j0 + my) + " outside the grid");
+    const MDAIP::scheme::Window w = MDAIP::scheme::stationWindow(0.0, 0.0, G.DX, G.DY, MX, MY, x, y);
+    if (!MDAIP::scheme::windowInside(w, MX, MY, nx, ny))
+      refuseStation("has its window of nodes " + std::to_string(w.I0) + ".." + std::to_string(w.I0 + MX) + " by " +
+                    std::to_string(w.J0) + ".." + std::to_string(w.J0 + MY) + " outside the grid");
   }
 }
 
@@ -220,7 +220,8 @@ void checkpointA(const MDCMN::Shared& G) {
                    " nodes need at least " + num((bytes + stationBytes) / 1e9) +
                    " GB, more than this machine's memory (NS, RWIN in Input.ini)");
 
-  plotAndStationWindows(G, static_cast<std::int32_t>(nx), static_cast<std::int32_t>(ny));
+  plotAndStationWindows(G, static_cast<std::int32_t>(nx), static_cast<std::int32_t>(ny), static_cast<std::int32_t>(mx),
+                        static_cast<std::int32_t>(my));
   reconstruction(G, nx, ny);
 }
 
