@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <functional>
 #include <new>
 
 #include "driver/FatalError.hpp"
@@ -26,26 +27,21 @@ namespace tsu {
 
 namespace {
 
-template <class A>
-double scanMax(const A& a) {
-  double m = -DBL_MAX;
+// The element that beats every other (a NaN beats none), START when none beats it.
+template <class A, class Beats>
+double extreme(const A& a, double start, Beats beats) {
+  double m = start;
   const double* p = a.data();
   for (std::ptrdiff_t k = 0; k < a.size(); ++k)
-    if (p[k] > m) m = p[k];
+    if (beats(p[k], m)) m = p[k];
   return m;
 }
 
 }  // namespace
 
-double maxOf(const Array<double, 2>& a) { return scanMax(a); }
-double maxOf(const Array<double, 1>& a) { return scanMax(a); }
-double minOf(const Array<double, 2>& a) {
-  double m = DBL_MAX;
-  const double* p = a.data();
-  for (std::ptrdiff_t k = 0; k < a.size(); ++k)
-    if (p[k] < m) m = p[k];
-  return m;
-}
+double maxOf(const Array<double, 2>& a) { return extreme(a, -DBL_MAX, std::greater<>()); }
+double maxOf(const Array<double, 1>& a) { return extreme(a, -DBL_MAX, std::greater<>()); }
+double minOf(const Array<double, 2>& a) { return extreme(a, DBL_MAX, std::less<>()); }
 
 void MAIN(MDCMN::Shared& G) {
   rec::Writer& con = rec::Writer::console();
