@@ -93,7 +93,7 @@ void MAIN(MDCMN::Shared& G) {
 
   // 8. Wave speed.
   MFUNC::VELOCITYC(G.NX, G.NY, G.BATH, G.C);
-  for (std::int32_t i = 0; i <= G.NX; ++i) G.C1D(i) = G.C(i, 0);
+  MFUNC::SOLQ_1DX(G.NX, G.NY, G.C, 0, G.C1D);
 
   // 9-10. Time step.
   G.SCRATCH = maxOf(G.C);
