@@ -23,6 +23,23 @@ std::string range(const NodeRange& r) {
   throw tsu::FatalError(tsu::ERR_SUBSCRIPT, "file '" + w.name() + "': " + what);
 }
 
+// One block of records x (km), y (km), VALUE(i, j) per visited column i of the grid box of G, a blank
+// record after each; every STEP-th node of RI and RJ.
+template <class Value>
+void writeBlocks(Writer& w, const MDCMN::Shared& G, std::int32_t NX, std::int32_t NY, const NodeRange& ri,
+                 const NodeRange& rj, std::int64_t step, Value value) {
+  const double hx = (G.XMAX - G.XMIN) / static_cast<double>(NX);
+  const double hy = (G.YMAX - G.YMIN) / static_cast<double>(NY);
+  for (std::int64_t i = ri.first; i <= ri.last; i += step) {
+    const double x = 10.0 * (G.XMIN + static_cast<double>(i) * hx);
+    for (std::int64_t j = rj.first; j <= rj.last; j += step) {
+      const double y = 10.0 * (G.YMIN + static_cast<double>(j) * hy);
+      w.list({x, y, value(i, j)});
+    }
+    w.list({});
+  }
+}
+
 }  // namespace
 
 NodeRange resizeWindow(double MIN, double MAX, std::int32_t N, double W) {
@@ -61,21 +78,12 @@ void RECORDGNUFILERESIZEQ(const MDCMN::Shared& G, std::int32_t /*UNIT*/, const s
   Writer w;
   IERR = w.open(tsu::sys::fileName(FILENAME, FILENAME_LEN));
   if (IERR != 0) return;
-  const double hx = (G.XMAX - G.XMIN) / static_cast<double>(NX);
-  const double hy = (G.YMAX - G.YMIN) / static_cast<double>(NY);
   const NodeRange ri = resizeWindow(G.XMIN, G.XMAX, NX, WX);
   const NodeRange rj = resizeWindow(G.YMIN, G.YMAX, NY, WY);
   if (!ri.inside(NX) || !rj.inside(NY))
     outsideGrid(w, "the plot window, nodes " + range(ri) + " in x and " + range(rj) + " in y, leaves the grid 0.." +
                        std::to_string(NX) + ", 0.." + std::to_string(NY));
-  for (std::int64_t i = ri.first; i <= ri.last; i += 3) {
-    const double x = 10.0 * (G.XMIN + static_cast<double>(i) * hx);
-    for (std::int64_t j = rj.first; j <= rj.last; j += 3) {
-      const double y = 10.0 * (G.YMIN + static_cast<double>(j) * hy);
-      w.list({x, y, 10000.0 * (Q_(i, j) - ZMAX)});
-    }
-    w.list({});
-  }
+  writeBlocks(w, G, NX, NY, ri, rj, 3, [&](std::int64_t i, std::int64_t j) { return 10000.0 * (Q_(i, j) - ZMAX); });
   w.close();
 }
 
@@ -85,16 +93,8 @@ void RECORDGNUFILESMALL(const MDCMN::Shared& G, std::int32_t /*UNIT*/, const std
   Writer w;
   IERR = w.open(tsu::sys::fileName(FILENAME, FILENAME_LEN));
   if (IERR != 0) return;
-  const double hx = (G.XMAX - G.XMIN) / static_cast<double>(NX);
-  const double hy = (G.YMAX - G.YMIN) / static_cast<double>(NY);
-  for (std::int32_t i = 0; i <= NX; ++i) {
-    const double x = 10.0 * (G.XMIN + static_cast<double>(i) * hx);
-    for (std::int32_t j = 0; j <= NY; ++j) {
-      const double y = 10.0 * (G.YMIN + static_cast<double>(j) * hy);
-      w.list({x, y, 10.0 * ARRAY(i, j)});
-    }
-    w.list({});
-  }
+  writeBlocks(w, G, NX, NY, NodeRange{0, NX}, NodeRange{0, NY}, 1,
+              [&](std::int64_t i, std::int64_t j) { return 10.0 * ARRAY(i, j); });
   w.close();
 }
 
