@@ -348,13 +348,9 @@ bool Reader::atEnd() {
 
 template <class At>
 int Reader::readItems(std::size_t n, At at) {
-  fault_.clear();
   std::string line;
   if (n == 0) return skipRecord();
-  if (!nextRecord(line)) {
-    fault_ = "end of file";
-    return -1;
-  }
+  if (const int st = startRecord(line)) return st;
   std::size_t p = 0;
   bool commaDue = false;  // a value was read and its separator has had no comma yet
   for (std::size_t idx = 0; idx < n;) {
@@ -451,23 +447,21 @@ int Reader::readRow(double* v, std::size_t n) {
   return readItems(n, [v](std::size_t k) { return InItem(v[k]); });
 }
 
-int Reader::skipRecord() {
+int Reader::startRecord(std::string& line) {
   fault_.clear();
+  if (nextRecord(line)) return 0;
+  fault_ = "end of file";
+  return -1;
+}
+
+int Reader::skipRecord() {
   std::string line;
-  if (!nextRecord(line)) {
-    fault_ = "end of file";
-    return -1;
-  }
-  return 0;
+  return startRecord(line);
 }
 
 int Reader::readI9(std::int32_t& v) {
-  fault_.clear();
   std::string line;
-  if (!nextRecord(line)) {
-    fault_ = "end of file";
-    return -1;
-  }
+  if (const int st = startRecord(line)) return st;
   std::string field = line.substr(0, 9);
   field.resize(9, ' ');
   long long acc = 0;
@@ -490,12 +484,8 @@ int Reader::readI9(std::int32_t& v) {
 }
 
 int Reader::readText(std::string& v, std::size_t len) {
-  fault_.clear();
   std::string line;
-  if (!nextRecord(line)) {
-    fault_ = "end of file";
-    return -1;
-  }
+  if (const int st = startRecord(line)) return st;
   v = line.substr(0, len);
   v.resize(len, ' ');
   return 0;

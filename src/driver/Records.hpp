@@ -109,6 +109,7 @@ class Reader {
 
  private:
   bool nextRecord(std::string& line);  // false at the end of the file (or a Ctrl-Z record)
+  int startRecord(std::string& line);  // nextRecord for a read: 0, or -1 with the fault noted
   bool fill();
   // The LF that ends the record at pos_ (npos: it runs to the end of the file), reading on as
   // needed and scanning each byte once, however long the record.
