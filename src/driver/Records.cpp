@@ -84,9 +84,10 @@ bool digitsAt(std::string_view s, std::size_t& i) {
 
 // A list-input real: integer, fixed or exponent form, exponent letter E, D or Q in either case
 // or a signed exponent without a letter; NaN, Inf and Infinity in either case.
-bool parseReal(std::string_view tok, double& out) {
+// NORM is scratch space, kept by the caller so that a long read does not allocate per value.
+bool parseReal(std::string_view tok, double& out, std::string& norm) {
   std::size_t i = 0;
-  std::string norm;
+  norm.clear();
   if (i < tok.size() && (tok[i] == '+' || tok[i] == '-')) norm.push_back(tok[i++]);
   std::string_view rest = tok.substr(i);
   if (ieq(rest, "nan")) {
@@ -348,8 +349,8 @@ bool Reader::atEnd() {
 
 template <class At>
 int Reader::readItems(std::size_t n, At at) {
-  std::string line;
   if (n == 0) return skipRecord();
+  std::string& line = line_;
   if (const int st = startRecord(line)) return st;
   std::size_t p = 0;
   bool commaDue = false;  // a value was read and its separator has had no comma yet
@@ -375,7 +376,8 @@ int Reader::readItems(std::size_t n, At at) {
       ++idx;  // an empty value leaves its item unchanged
       continue;
     }
-    std::string tok;
+    std::string& tok = tok_;
+    tok.clear();
     bool quoted = false;
     if (c == '\'' || c == '"') {
       quoted = true;
@@ -409,7 +411,7 @@ int Reader::readItems(std::size_t n, At at) {
     switch (k.kind) {
       case InItem::Double: {
         double v;
-        ok = !quoted && tok.find('*') == std::string::npos && parseReal(tok, v);
+        ok = !quoted && tok.find('*') == std::string::npos && parseReal(tok, v, norm_);
         if (ok) *static_cast<double*>(k.p) = v;
         break;
       }

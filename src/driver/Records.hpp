@@ -124,6 +124,7 @@ class Reader {
   long recno_ = 0;
   std::string name_;
   std::string fault_;
+  std::string line_, tok_, norm_;  // scratch of readItems, reused from one record to the next
 };
 
 }  // namespace tsu::rec
