@@ -82,11 +82,11 @@ void plotAndStationWindows(const MDCMN::Shared& G, std::int32_t nx, std::int32_t
                      " km, y = " + num(y * 10.0) + " km " + fault + grid + " (DART_X1, DART_Y1, DART_X2, DART_Y2, " +
                      "NS and RWIN = " + num(G.RWIN * 10000.0) + " m in Input.ini)");
     };
-    if (!fitsInt32(qx) || !fitsInt32(qy)) refuseStation("lies outside the grid");
+    if (!fitsInt32(qx) || !fitsInt32(qy)) refuseStation("lies outside");
     const MDAIP::scheme::Window w = MDAIP::scheme::stationWindow(0.0, 0.0, G.DX, G.DY, MX, MY, x, y);
     if (!MDAIP::scheme::windowInside(w, MX, MY, nx, ny))
       refuseStation("has its window of nodes " + std::to_string(w.I0) + ".." + std::to_string(w.I0 + MX) + " by " +
-                    std::to_string(w.J0) + ".." + std::to_string(w.J0 + MY) + " outside the grid");
+                    std::to_string(w.J0) + ".." + std::to_string(w.J0 + MY) + " outside");
   }
 }
 
