@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "driver/FatalError.hpp"
-#include "driver/MDCMN.hpp"
-#include "driver/ReadFile.hpp"
-#include "driver/RecordGNU.hpp"
+#include "base/FatalError.hpp"
+#include "base/MDCMN.hpp"
+#include "io/ReadFile.hpp"
+#include "io/RecordGNU.hpp"
 #include "model/Func.hpp"
 
 int main() {

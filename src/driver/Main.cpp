@@ -8,14 +8,15 @@
 #include <functional>
 #include <new>
 
-#include "driver/FatalError.hpp"
-#include "driver/Platform.hpp"
-#include "driver/ReadFile.hpp"
-#include "driver/RecordGNU.hpp"
-#include "driver/Records.hpp"
+#include "base/FatalError.hpp"
+#include "base/Platform.hpp"
+#include "base/Records.hpp"
+#include "base/Units.hpp"
 #include "driver/Validate.hpp"
 #include "inversion/ConjMethod.hpp"
 #include "inversion/GetMatrix.hpp"
+#include "io/ReadFile.hpp"
+#include "io/RecordGNU.hpp"
 #include "model/Func.hpp"
 #include "model/Norms.hpp"
 #include "model/Sections.hpp"
@@ -99,7 +100,7 @@ void MAIN(MDCMN::Shared& G) {
   G.SCRATCH = maxOf(G.C);
   G.TAU = ((0.8 * G.DX) * G.DY) / (G.SCRATCH * std::sqrt(G.DX * G.DX + G.DY * G.DY));
   const double levels = G.TMAX / G.TAU;
-  G.NT = validate::fitsInt32(levels) ? static_cast<std::int32_t>(levels) : 0;
+  G.NT = units::fitsInt32(levels) ? static_cast<std::int32_t>(levels) : 0;
   con.list({G.NT});
   validate::checkpointB(G, G.SCRATCH);
 

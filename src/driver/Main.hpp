@@ -1,5 +1,5 @@
 #pragma once
-#include "driver/MDCMN.hpp"
+#include "base/MDCMN.hpp"
 
 namespace tsu {
 

@@ -1,17 +1,20 @@
 #include "driver/Validate.hpp"
 
-#include <unistd.h>
-
 #include <cmath>
 #include <sstream>
 
-#include "driver/FatalError.hpp"
-#include "driver/RecordGNU.hpp"
+#include "base/FatalError.hpp"
+#include "base/Platform.hpp"
+#include "base/Units.hpp"
 #include "inversion/GetMatrix.hpp"
+#include "io/RecordGNU.hpp"
 #include "model/Stations.hpp"
 #include "solvers/Scheme.hpp"
 
 namespace tsu::validate {
+
+using sys::physicalMemory;
+using units::fitsInt32;
 
 namespace {
 
@@ -173,15 +176,6 @@ void reconstruction(const MDCMN::Shared& G, double nx, double ny) {
 }
 
 }  // namespace
-
-bool fitsInt32(double q) { return std::isfinite(q) && q > -2147483649.0 && q < 2147483648.0; }
-
-double physicalMemory() {
-  const long pages = ::sysconf(_SC_PHYS_PAGES);
-  const long size = ::sysconf(_SC_PAGE_SIZE);
-  if (pages <= 0 || size <= 0) return 1e18;
-  return static_cast<double>(pages) * static_cast<double>(size);
-}
 
 void checkpointA(const MDCMN::Shared& G) {
   positiveFinite(G.LX, "LX", "km", 10.0);

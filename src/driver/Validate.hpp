@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "driver/MDCMN.hpp"
+#include "base/MDCMN.hpp"
 
 namespace tsu::validate {
 
@@ -16,9 +16,5 @@ void checkpointA(const MDCMN::Shared& G);
 // MAXC is the largest wave speed.
 void checkpointB(const MDCMN::Shared& G, double MAXC);
 
-// True when q is finite and its truncation toward zero fits a 32-bit integer.
-bool fitsInt32(double q);
-// Bytes of physical memory of this machine.
-double physicalMemory();
 
 }  // namespace tsu::validate

@@ -3,15 +3,15 @@
 #include <algorithm>
 #include <string>
 
-#include "driver/FatalError.hpp"
-#include "driver/RecordGNU.hpp"
-#include "driver/Records.hpp"
-#include "inversion/IndexValueFile.hpp"
-#include "model/Gradient.hpp"
+#include "base/FatalError.hpp"
+#include "base/Records.hpp"
+#include "io/IndexValueFile.hpp"
+#include "io/RecordGNU.hpp"
 #include "model/Norms.hpp"
 #include "model/Sections.hpp"
 #include "model/Smoothers.hpp"
 #include "solvers/DaIP.hpp"
+#include "solvers/Gradient.hpp"
 
 namespace MGRADMETHOD {
 

@@ -2,8 +2,8 @@
 // The conjugate gradient reconstruction of the initial surface (module MGRADMETHOD).
 #include <cstdint>
 
-#include "driver/Array.hpp"
-#include "driver/MDCMN.hpp"
+#include "base/Array.hpp"
+#include "base/MDCMN.hpp"
 #include "model/Filters.hpp"
 
 namespace MGRADMETHOD {

@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "driver/FatalError.hpp"
-#include "inversion/Lapack.hpp"
+#include "base/FatalError.hpp"
+#include "base/Lapack.hpp"
 
 namespace MGETA {
 

@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "driver/Array.hpp"
-#include "driver/MDCMN.hpp"
+#include "base/Array.hpp"
+#include "base/MDCMN.hpp"
 
 namespace MGETA {
 

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <string>
 
-#include "driver/FatalError.hpp"
-#include "driver/Records.hpp"
-#include "inversion/IndexValueFile.hpp"
-#include "model/Gradient.hpp"
+#include "base/FatalError.hpp"
+#include "base/Records.hpp"
+#include "io/IndexValueFile.hpp"
 #include "model/Norms.hpp"
 #include "solvers/DaIP.hpp"
+#include "solvers/Gradient.hpp"
 #include "solvers/Scheme.hpp"
 
 namespace MGRADMETHOD {

@@ -7,8 +7,8 @@
 // from the run's shared data G.
 #include <cstdint>
 
-#include "driver/Array.hpp"
-#include "driver/MDCMN.hpp"
+#include "base/Array.hpp"
+#include "base/MDCMN.hpp"
 
 namespace MGRADMETHOD {
 

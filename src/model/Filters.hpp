@@ -10,7 +10,7 @@
 // origin (0 in every run), passed first.
 #include <cstdint>
 
-#include "driver/Array.hpp"
+#include "base/Array.hpp"
 
 namespace MFUNC {
 

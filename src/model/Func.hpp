@@ -2,7 +2,7 @@
 // Model functions and numerical toolbox (module MFUNC): wave speed, initial surfaces, synthetic depth.
 #include <cstdint>
 
-#include "driver/Array.hpp"
+#include "base/Array.hpp"
 
 namespace MFUNC {
 

@@ -3,7 +3,7 @@
 // variables of a grid given by its geographic corners, bilinear interpolation.
 #include <cstdint>
 
-#include "driver/Array.hpp"
+#include "base/Array.hpp"
 
 namespace MFUNC {
 

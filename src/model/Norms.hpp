@@ -5,7 +5,7 @@
 // precision.
 #include <cstdint>
 
-#include "driver/Array.hpp"
+#include "base/Array.hpp"
 
 namespace MFUNC {
 

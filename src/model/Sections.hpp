@@ -2,7 +2,7 @@
 // Grid sections (module MFUNC): one row or one column of a field copied into a profile.
 #include <cstdint>
 
-#include "driver/Array.hpp"
+#include "base/Array.hpp"
 
 namespace MFUNC {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "driver/FatalError.hpp"
+#include "base/FatalError.hpp"
 
 namespace MFUNC {
 

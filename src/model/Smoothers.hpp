@@ -3,7 +3,7 @@
 // that leaves a border strip of the field untouched.
 #include <cstdint>
 
-#include "driver/Array.hpp"
+#include "base/Array.hpp"
 
 namespace MFUNC {
 

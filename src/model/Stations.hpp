@@ -2,7 +2,7 @@
 // Station line (module MFUNC).
 #include <cstdint>
 
-#include "driver/Array.hpp"
+#include "base/Array.hpp"
 
 namespace MFUNC {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <string>
 
-#include "driver/FatalError.hpp"
+#include "base/FatalError.hpp"
 
 namespace MFUNC {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/FatalError.hpp"
+#include "base/FatalError.hpp"
 
 #pragma GCC diagnostic ignored "-Wpsabi"
 

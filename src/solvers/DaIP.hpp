@@ -5,8 +5,8 @@
 // it each call allocates its own work arrays.
 #include <cstdint>
 
-#include "driver/Array.hpp"
-#include "driver/MDCMN.hpp"
+#include "base/Array.hpp"
+#include "base/MDCMN.hpp"
 #include "solvers/Scheme.hpp"
 
 namespace MDAIP {

@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/Array.hpp"
-#include "driver/FatalError.hpp"
+#include "base/Array.hpp"
+#include "base/FatalError.hpp"
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "driver/FatalError.hpp"
-#include "driver/Records.hpp"
-#include "inversion/IndexValueFile.hpp"
-#include "inversion/Lapack.hpp"
+#include "base/FatalError.hpp"
+#include "base/Lapack.hpp"
+#include "base/Records.hpp"
+#include "io/IndexValueFile.hpp"
 #include "model/TestSource.hpp"
 #include "solvers/DaIP.hpp"
 #include "solvers/Scheme.hpp"

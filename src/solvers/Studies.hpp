@@ -3,8 +3,8 @@
 // series, and the singular values of the Bessel-series operator. No run calls them.
 #include <cstdint>
 
-#include "driver/Array.hpp"
-#include "driver/MDCMN.hpp"
+#include "base/Array.hpp"
+#include "base/MDCMN.hpp"
 
 namespace MDAIP {
 

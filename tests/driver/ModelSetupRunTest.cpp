@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "driver/RecordGNU.hpp"
+#include "io/RecordGNU.hpp"
 #include "model/Func.hpp"
 #include "model/Sections.hpp"
 #include "model/Smoothers.hpp"

@@ -2,7 +2,8 @@
 
 #include <string>
 
-#include "driver/FatalError.hpp"
+#include "base/FatalError.hpp"
+#include "base/Platform.hpp"
 #include "driver/Validate.hpp"
 
 namespace {
@@ -57,7 +58,7 @@ TEST(Validate, TimeLevelsMustLeaveRoomForTheLastIndex) {
   G.TMAX = 2147483646.5;
   G.NT = 2147483646;
   const auto checkB = [](const MDCMN::Shared& g) { tsu::validate::checkpointB(g, 1.0); };
-  if (tsu::validate::physicalMemory() > 17.3e9) {  // 17.2 GB of series
+  if (tsu::sys::physicalMemory() > 17.3e9) {  // 17.2 GB of series
     EXPECT_EQ(refusal(checkB, G), "");
   }
   G.TMAX = 2147483647.5;

@@ -4,14 +4,14 @@
 #include <string>
 #include <vector>
 
-#include "driver/MDCMN.hpp"
-#include "driver/Records.hpp"
+#include "base/MDCMN.hpp"
+#include "base/Records.hpp"
 #include "inversion/ConjMethod.hpp"
-#include "inversion/IndexValueFile.hpp"
-#include "model/Gradient.hpp"
+#include "io/IndexValueFile.hpp"
 #include "model/Norms.hpp"
 #include "model/Smoothers.hpp"
 #include "solvers/DaIP.hpp"
+#include "solvers/Gradient.hpp"
 #include "support/TestSupport.hpp"
 
 using namespace tsu::test;

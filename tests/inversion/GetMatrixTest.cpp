@@ -8,7 +8,7 @@
 #include <cmath>
 #include <vector>
 
-#include "driver/FatalError.hpp"
+#include "base/FatalError.hpp"
 
 namespace {
 
@@ -137,9 +137,12 @@ TEST(GetaDiff, AgreesWithTheSchemeRunNodeByNode) {
                   << "station " << s << " level " << n << " column " << k;
           }
       }
-      // Two stations on one node give identical blocks.
+      // Two stations on one node give the same block. The library computes the two rows in different
+      // blocks of one product, whose kernels may round differently on some processors.
       for (int n = 0; n <= NT; ++n)
-        for (int k = 0; k <= NX; ++k) EXPECT_EQ(A(1 * (NT + 1) + n, k), A(3 * (NT + 1) + n, k));
+        for (int k = 0; k <= NX; ++k)
+          EXPECT_NEAR(A(1 * (NT + 1) + n, k), A(3 * (NT + 1) + n, k),
+                      1e-13 * std::max(1.0, rowScale(A, 1 * (NT + 1) + n)));
     }
 }
 

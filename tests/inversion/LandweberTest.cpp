@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "driver/FatalError.hpp"
-#include "driver/MDCMN.hpp"
-#include "driver/Records.hpp"
+#include "base/FatalError.hpp"
+#include "base/MDCMN.hpp"
+#include "base/Records.hpp"
 #include "inversion/Landweber.hpp"
-#include "model/Gradient.hpp"
 #include "model/Norms.hpp"
 #include "solvers/DaIP.hpp"
+#include "solvers/Gradient.hpp"
 #include "support/TestSupport.hpp"
 
 using tsu::Bounds;

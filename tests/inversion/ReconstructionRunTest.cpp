@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/Records.hpp"
+#include "base/Records.hpp"
 #include "support/TestSupport.hpp"
 
 using namespace tsu::test;

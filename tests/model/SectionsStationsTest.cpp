@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "driver/FatalError.hpp"
+#include "base/FatalError.hpp"
 #include "model/Sections.hpp"
 #include "model/Stations.hpp"
 

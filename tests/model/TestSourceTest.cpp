@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/FatalError.hpp"
+#include "base/FatalError.hpp"
 #include "model/TestSource.hpp"
 
 using namespace MFUNC;

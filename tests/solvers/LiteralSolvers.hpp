@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "driver/Array.hpp"
+#include "base/Array.hpp"
 
 namespace literal {
 

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <map>
 
-#include "driver/RecordGNU.hpp"
+#include "io/RecordGNU.hpp"
 #include "model/Func.hpp"
 #include "model/Norms.hpp"
 #include "model/Smoothers.hpp"

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <vector>
 
-#include "driver/Array.hpp"
-#include "driver/MDCMN.hpp"
+#include "base/Array.hpp"
+#include "base/MDCMN.hpp"
 
 namespace fixture {
 

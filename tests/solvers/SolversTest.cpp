@@ -3,9 +3,9 @@
 #include <cmath>
 #include <limits>
 
-#include "driver/FatalError.hpp"
-#include "model/Gradient.hpp"
+#include "base/FatalError.hpp"
 #include "solvers/DaIP.hpp"
+#include "solvers/Gradient.hpp"
 #include "solvers/LiteralSolvers.hpp"
 #include "solvers/SolverFixture.hpp"
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/FatalError.hpp"
-#include "driver/Records.hpp"
+#include "base/FatalError.hpp"
+#include "base/Records.hpp"
 #include "model/TestSource.hpp"
 #include "solvers/Studies.hpp"
 #include "support/TestSupport.hpp"

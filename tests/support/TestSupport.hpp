@@ -2,7 +2,7 @@
 // Shared helpers of the tests: scratch folders, whole files, and runs of the program.
 #include <string>
 
-#include "driver/Array.hpp"
+#include "base/Array.hpp"
 #include <vector>
 
 namespace tsu::test {

@@ -1,0 +1,96 @@
+#include "io/ReadFile.hpp"
+
+#include "base/FatalError.hpp"
+#include "base/Records.hpp"
+
+namespace MREAD {
+
+using tsu::rec::Reader;
+using tsu::rec::Writer;
+
+void READINI(MDCMN::Shared& G, const std::string& FILENAME, std::int32_t FILENAME_LEN) {
+  const std::string name = tsu::sys::fileName(FILENAME, FILENAME_LEN);
+  Reader in;
+  const int st = in.open(name, tsu::sys::Share::DenyAll);
+  Writer& con = Writer::console();
+  if (st != 0) {
+    con.list({"Error: *.ini file was not found or access denied"});
+    // Every setting would stay 0 and the grid undefined: stop here instead of going on.
+    throw tsu::FatalError(st, "cannot open the settings file '" + name + "'" +
+                                  (st == tsu::ERR_NOT_FOUND ? ": file not found" : ": access denied"));
+  }
+  con.list({"Processing INI-file"});
+  con.list({"--------------------------------------"});
+
+  std::string title;
+  while (!in.atEnd()) {
+    in.list({G.LX});
+    in.list({G.LY});
+    in.list({G.TMAX});
+    in.list({G.DX});
+    in.list({G.DY});
+    in.text(title, 100);
+    in.list({G.SRC_AMP_UP});
+    in.list({G.SRC_AMP_DOWN});
+    in.list({G.SRC_WIDTH_UP});
+    in.list({G.SRC_WIDTH_DOWN});
+    in.list({G.SRC_Y_SOUTH});
+    in.list({G.SRC_Y_NORTH});
+    in.list({G.SRC_Y_TAPER});
+    in.i9(G.SMOOTH_FLAG);
+    in.i9(G.DART_FLAG);
+    in.i9(G.DIRICHLET_FLAG);
+    in.i9(G.COMMON_FLAG);
+    in.i9(G.NS);
+    in.list({G.RWIN});
+    in.list({G.DART_X1});
+    in.list({G.DART_Y1});
+    in.list({G.DART_X2});
+    in.list({G.DART_Y2});
+    in.list({G.X1});
+    in.list({G.Y1});
+    in.list({G.X2});
+    in.list({G.Y2});
+    in.i9(G.NOISE_PCT);
+    in.list({G.APP_AMP_UP});
+    in.list({G.APP_AMP_DOWN});
+    in.list({G.APP_WIDTH_UP});
+    in.list({G.APP_WIDTH_DOWN});
+    in.list({G.APP_Y_SOUTH});
+    in.list({G.APP_Y_NORTH});
+    in.list({G.APP_Y_TAPER});
+    in.i9(G.MAXITER);
+    in.i9(G.NK);
+    const std::string where = "file '" + name + "', record " + std::to_string(in.recordNumber()) + ": ";
+    if (G.K_IND.allocated())
+      throw tsu::FatalError(tsu::ERR_SETTINGS, where +
+                                                   "a second pass over the settings reached NK again; the file "
+                                                   "must hold exactly 40 records");
+    if (G.NK != 3)
+      tsu::refuseSettings(where + "NK = " + std::to_string(G.NK) +
+                          ", but the file holds exactly three K values, so NK must be 3");
+    G.K_IND.allocate(tsu::Bounds{1, G.NK > 0 ? G.NK : 0});
+    in.i9(G.K_IND(1));
+    in.i9(G.K_IND(2));
+    in.i9(G.K_IND(3));
+  }
+  in.close();
+}
+
+void READGNUFILE(std::int32_t /*UNIT*/, const std::string& FILENAME, std::int32_t FILENAME_LEN, std::int32_t& IERR,
+                 tsu::Field2D& ARRAY, std::int32_t NX, std::int32_t NY) {
+  Reader in;
+  IERR = in.open(tsu::sys::fileName(FILENAME, FILENAME_LEN), tsu::sys::Share::DenyWriters);
+  if (IERR != 0) return;
+  double x = 0, y = 0, z = 0;
+  for (std::int32_t i = 0; i <= NX; ++i) {
+    for (std::int32_t j = 0; j <= NY; ++j) {
+      in.list({x, y, z});
+      ARRAY(i, j) = z / 10.0;
+    }
+    in.skip();
+  }
+  in.close();
+}
+
+}  // namespace MREAD
