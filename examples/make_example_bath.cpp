@@ -6,6 +6,8 @@
 
 #include "base/FatalError.hpp"
 #include "base/MDCMN.hpp"
+#include "base/Settings.hpp"
+#include "base/Units.hpp"
 #include "io/ReadFile.hpp"
 #include "io/RecordGNU.hpp"
 #include "model/Func.hpp"
@@ -15,12 +17,9 @@ int main() {
     MDCMN::Shared G;
     MREAD::READINI(G, "Input.ini", 9);
     // The grid and its box exactly as the program derives them.
-    G.LX *= 0.1;
-    G.LY *= 0.1;
-    G.DX *= 0.0001;
-    G.DY *= 0.0001;
-    G.NX = static_cast<std::int32_t>(G.LX / G.DX);
-    G.NY = static_cast<std::int32_t>(G.LY / G.DY);
+    tsu::settings::toModelUnits(G);
+    G.NX = static_cast<std::int32_t>(tsu::units::nodeQuotient(G.LX, G.DX));
+    G.NY = static_cast<std::int32_t>(tsu::units::nodeQuotient(G.LY, G.DY));
     G.XMIN = 0.0;
     G.XMAX = G.LX;
     G.YMIN = 0.0;

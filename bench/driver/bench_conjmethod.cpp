@@ -13,6 +13,7 @@
 
 #include "base/FatalError.hpp"
 #include "base/MDCMN.hpp"
+#include "base/Units.hpp"
 #include "driver/Main.hpp"
 #include "inversion/ConjMethod.hpp"
 #include "model/Func.hpp"
@@ -64,11 +65,11 @@ struct ExampleSetUp {
     G.LX = G.LY = 15.0;
     G.TMAX = 9.0;
     G.DX = G.DY = 0.06;
-    G.NX = static_cast<std::int32_t>(G.LX / G.DX);
-    G.NY = static_cast<std::int32_t>(G.LY / G.DY);
+    G.NX = static_cast<std::int32_t>(tsu::units::nodeQuotient(G.LX, G.DX));
+    G.NY = static_cast<std::int32_t>(tsu::units::nodeQuotient(G.LY, G.DY));
     G.RWIN = 0.18;
-    G.MX = (static_cast<std::int32_t>(G.RWIN / G.DX) + 1) * 2;
-    G.MY = (static_cast<std::int32_t>(G.RWIN / G.DY) + 1) * 2;
+    G.MX = tsu::units::windowSize(tsu::units::windowQuotient(G.RWIN, G.DX));
+    G.MY = tsu::units::windowSize(tsu::units::windowQuotient(G.RWIN, G.DY));
     G.XMAX = G.LX;
     G.YMAX = G.LY;
     const Bounds bx{0, G.NX}, by{0, G.NY};
@@ -78,8 +79,8 @@ struct ExampleSetUp {
     G.ZMAX = tsu::maxOf(G.BATH);
     MFUNC::VELOCITYC(G.NX, G.NY, G.BATH, G.C);
     const double cmax = tsu::maxOf(G.C);
-    G.TAU = ((0.8 * G.DX) * G.DY) / (cmax * std::sqrt(G.DX * G.DX + G.DY * G.DY));
-    G.NT = static_cast<std::int32_t>(G.TMAX / G.TAU);
+    G.TAU = tsu::units::timeStep(G.DX, G.DY, cmax);
+    G.NT = static_cast<std::int32_t>(tsu::units::levelQuotient(G.TMAX, G.TAU));
 
     G.SRC_WIDTH_UP = G.SRC_WIDTH_DOWN = 2.0;
     G.SRC_Y_SOUTH = G.SRC_Y_NORTH = 2.5;

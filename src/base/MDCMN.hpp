@@ -15,8 +15,9 @@ using tsu::StationCoords;
 using tsu::StationSeries;
 using tsu::StationWindows;
 
-struct Shared {
-  // Settings (file units as read, model units once MAIN has converted them).
+// The scalar settings of Input.ini (the K values are the shared array K_IND): file units as read,
+// model units once MAIN has converted them.
+struct Settings {
   double LX = 0, LY = 0, TMAX = 0, DX = 0, DY = 0;
   double SRC_AMP_UP = 0, SRC_AMP_DOWN = 0, SRC_WIDTH_UP = 0, SRC_WIDTH_DOWN = 0;
   double SRC_Y_SOUTH = 0, SRC_Y_NORTH = 0, SRC_Y_TAPER = 0;
@@ -28,7 +29,9 @@ struct Shared {
   double APP_AMP_UP = 0, APP_AMP_DOWN = 0, APP_WIDTH_UP = 0, APP_WIDTH_DOWN = 0;
   double APP_Y_SOUTH = 0, APP_Y_NORTH = 0, APP_Y_TAPER = 0;
   std::int32_t MAXITER = 0, NK = 0;
+};
 
+struct Shared : Settings {
   // Derived sizes, grid box and steps.
   std::int32_t NX = 0, NY = 0, NT = 0, MX = 0, MY = 0, NSV = 0, MDIR = 0;
   double XMIN = 0, XMAX = 0, YMIN = 0, YMAX = 0, ZMIN = 0, ZMAX = 0;

@@ -11,6 +11,7 @@
 #include "base/FatalError.hpp"
 #include "base/Platform.hpp"
 #include "base/Records.hpp"
+#include "base/Settings.hpp"
 #include "base/Units.hpp"
 #include "driver/Validate.hpp"
 #include "inversion/ConjMethod.hpp"
@@ -44,25 +45,23 @@ double maxOf(const Array<double, 2>& a) { return extreme(a, -DBL_MAX, std::great
 double maxOf(const Array<double, 1>& a) { return extreme(a, -DBL_MAX, std::greater<>()); }
 double minOf(const Array<double, 2>& a) { return extreme(a, DBL_MAX, std::less<>()); }
 
-void MAIN(MDCMN::Shared& G) {
-  rec::Writer& con = rec::Writer::console();
+namespace {
 
-  // 1-2. Start time and settings.
-  sys::localTime(G.START_TIME);
+// Settings: Input.ini read, converted to model units and checked against what a run can do. Returns the
+// settings as the file gave them, which the later checks quote.
+MDCMN::Settings readSettings(MDCMN::Shared& G) {
   MREAD::READINI(G, "Input.ini", 9);
+  const MDCMN::Settings asRead = G;
+  settings::toModelUnits(G);
+  validate::checkpointA(G, asRead);
+  return asRead;
+}
 
-  // 3. Model units and the grid size.
-  G.LX *= 0.1;
-  G.LY *= 0.1;
-  G.TMAX *= 0.01;
-  G.DX *= 0.0001;
-  G.DY *= 0.0001;
-  G.RWIN *= 0.0001;
-  validate::checkpointA(G);
-  G.NX = static_cast<std::int32_t>(G.LX / G.DX);
-  G.NY = static_cast<std::int32_t>(G.LY / G.DY);
+// Grid: its sizes and box, the shared grid arrays, the depths of Model_Bath.dat and the wave speed.
+void buildGrid(MDCMN::Shared& G) {
+  G.NX = static_cast<std::int32_t>(units::nodeQuotient(G.LX, G.DX));
+  G.NY = static_cast<std::int32_t>(units::nodeQuotient(G.LY, G.DY));
 
-  // 4. Grid arrays.
   const Bounds bx{0, G.NX}, by{0, G.NY};
   const std::int32_t ns = G.NS > 0 ? G.NS : 0;
   G.IERR1 = G.BATH.tryAllocate(bx, by);
@@ -76,15 +75,13 @@ void MAIN(MDCMN::Shared& G) {
   for (const Field2D* a : {&G.BATH, &G.C, &G.Q_EXACT, &G.Q_APPROX})
     if (!a->allocated()) allocationFault(a->name(), static_cast<std::ptrdiff_t>(G.NX + 1) * (G.NY + 1));
 
-  // 5. Station windows and the grid box.
-  G.MX = (static_cast<std::int32_t>(G.RWIN / G.DX) + 1) * 2;
-  G.MY = (static_cast<std::int32_t>(G.RWIN / G.DY) + 1) * 2;
+  G.MX = units::windowSize(units::windowQuotient(G.RWIN, G.DX));
+  G.MY = units::windowSize(units::windowQuotient(G.RWIN, G.DY));
   G.XMIN = 0.0;
   G.XMAX = G.LX;
   G.YMIN = 0.0;
   G.YMAX = G.LY;
 
-  // 6-7. Depths.
   MREAD::READGNUFILE(1, "Model_Bath.dat", 14, G.IERR1, G.BATH, G.NX, G.NY);
   if (G.IERR1 != 0)
     throw FatalError(G.IERR1, std::string("cannot open the bathymetry file 'Model_Bath.dat'") +
@@ -92,49 +89,52 @@ void MAIN(MDCMN::Shared& G) {
   G.ZMIN = minOf(G.BATH);
   G.ZMAX = maxOf(G.BATH);
 
-  // 8. Wave speed.
   MFUNC::VELOCITYC(G.NX, G.NY, G.BATH, G.C);
   MFUNC::SOLQ_1DX(G.NX, G.NY, G.C, 0, G.C1D);
+}
 
-  // 9-10. Time step.
+// Time levels: the time step from the largest wave speed, NT on the console, and the arrays that hold
+// every level.
+void buildTimeLevels(MDCMN::Shared& G, const MDCMN::Settings& asRead) {
   G.SCRATCH = maxOf(G.C);
-  G.TAU = ((0.8 * G.DX) * G.DY) / (G.SCRATCH * std::sqrt(G.DX * G.DX + G.DY * G.DY));
-  const double levels = G.TMAX / G.TAU;
+  G.TAU = units::timeStep(G.DX, G.DY, G.SCRATCH);
+  const double levels = units::levelQuotient(G.TMAX, G.TAU);
   G.NT = units::fitsInt32(levels) ? static_cast<std::int32_t>(levels) : 0;
-  con.list({G.NT});
-  validate::checkpointB(G, G.SCRATCH);
+  rec::Writer::console().list({G.NT});
+  validate::checkpointB(G, asRead, G.SCRATCH);
 
-  // 11. Time-dependent arrays.
+  const Bounds bx{0, G.NX}, by{0, G.NY};
+  const std::int32_t ns = G.NS > 0 ? G.NS : 0;
   G.F_EXACT.allocate(Bounds{0, G.NT}, Bounds{1, ns});
   G.F_EXACTHELP.allocate(Bounds{0, G.NT});
   G.FREAL.allocate(Bounds{0, G.NT}, Bounds{1, ns});
   G.ETA.allocate(Bounds{0, G.MX}, Bounds{0, G.MY}, Bounds{0, G.NT}, Bounds{1, ns});
   G.ETAT_DIRICHLET.allocate(bx, by);
   G.F_EXACT_DIRICHLET.allocate(bx, by);
+}
 
-  // 12-16. Exact surface, station line.
-  for (double* v : {&G.SRC_WIDTH_UP, &G.SRC_WIDTH_DOWN, &G.SRC_Y_SOUTH, &G.SRC_Y_NORTH, &G.SRC_Y_TAPER, &G.SRC_AMP_UP,
-                    &G.SRC_AMP_DOWN})
-    *v *= 0.0001;
+// Model: the exact initial surface and the station line.
+void buildModel(MDCMN::Shared& G) {
   MFUNC::FUNCINIT(G.LX, G.LY, G.NX, G.NY, G.ZMAX, G.SRC_AMP_UP, G.SRC_AMP_DOWN, G.SRC_WIDTH_UP, G.SRC_WIDTH_DOWN,
                   G.SRC_Y_SOUTH, G.SRC_Y_NORTH, G.SRC_Y_TAPER, G.Q_EXACT);
   if (G.SMOOTH_FLAG == 1) MFUNC::SMOOTHSREDNIY(G.NX, G.NY, G.Q_EXACT);
   if (G.IERR1 == 0)
     MGNU::RECORDGNUFILERESIZEQ(G, 2, "Model_InitSurf.dat", 18, G.IERR1, MGNU::PLOT_WX, MGNU::PLOT_WY, G.Q_EXACT, G.ZMAX,
                                G.NX, G.NY);
-  for (double* v : {&G.DART_X1, &G.DART_Y1, &G.DART_X2, &G.DART_Y2}) *v *= 0.1;
   // The direct problem and the reconstruction take the stations in every run, so they are placed
   // whatever the flags; only the station list file goes with them.
   MFUNC::GETDART(G.DART_X1, G.DART_Y1, G.DART_X2, G.DART_Y2, G.NS, G.FCOORD);
   if (G.DART_FLAG == 1 || G.COMMON_FLAG == 1) MGNU::RECORDGNU2D_DART(3, "Model-DART.dat", 14, G.ZMAX, G.FCOORD, G.NS);
-  for (double* v : {&G.X1, &G.X2, &G.Y1, &G.Y2}) *v *= 0.1;
+}
 
-  // 17-20. Singular-value studies, each table written right after its study.
+// Studies: the singular values of the sensitivity matrices, each table written right after its study.
+void runStudies(MDCMN::Shared& G) {
   if (G.DART_FLAG == 1) {
     MGETA::SVDMATRIX(G, G.LX, G.TMAX, G.NX, G.NT, G.C1D, G.NK, G.K_IND, G.NS, G.FCOORD, G.NSV, G.SV_DART);
     MGNU::RECORDGNU2DFILEPACK(11, "Singular_values_Dart.dat", 24, G.SV_DART, G.NSV - 1, G.NK);
   }
-  if (G.DIRICHLET_FLAG == 1 || G.COMMON_FLAG == 1) G.MDIR = static_cast<std::int32_t>((G.X2 - G.X1) / G.DX);
+  if (G.DIRICHLET_FLAG == 1 || G.COMMON_FLAG == 1)
+    G.MDIR = static_cast<std::int32_t>(units::rowQuotient(G.X1, G.X2, G.DX));
   // The combined study takes the final-time matrices the final-time study built instead of building them again.
   MGETA::FinalMatrixStore finalMatrices;
   if (G.DIRICHLET_FLAG == 1) {
@@ -147,42 +147,51 @@ void MAIN(MDCMN::Shared& G) {
                             G.SV_COMMON, &finalMatrices);
     MGNU::RECORDGNU2DFILEPACK(112, "Singular_values_Common.dat", 26, G.SV_COMMON, G.NSV - 1, G.NK);
   }
+}
 
-  // 21-22. Direct problem and station-data noise.
+// Station observations: the direct problem for the exact surface, then noise on every station record
+// under the station flags.
+void observeStations(MDCMN::Shared& G) {
   MDAIP::SOLVEDIRPR(G, G.DX, G.DY, G.TAU, G.NX, G.NY, G.NT, G.NS, G.RWIN, G.C, G.ZMAX, G.Q_EXACT, G.FCOORD, G.MX, G.MY,
                     G.ETA, G.X1, G.Y1, G.X2, G.Y2, G.ETAT_DIRICHLET, G.F_EXACT);
-  if (G.DART_FLAG == 1 || G.COMMON_FLAG == 1) {
-    for (std::int32_t k = 1; k <= G.NS; ++k) {
-      for (std::int32_t n = 0; n <= G.NT; ++n) G.F_EXACTHELP(n) = G.F_EXACT(n, k);
-      // The amplitude comes from the largest recorded value itself, rest level included.
-      const double M = maxOf(G.F_EXACTHELP);
-      for (std::int32_t n = 0; n <= G.NT; ++n)
-        if (G.F_EXACT(n, k) != G.ZMAX) {
-          double v = G.F_EXACT(n, k) - G.ZMAX;
-          v = v + ((static_cast<double>(G.NOISE_PCT) * M) * std::sin(static_cast<double>(n) * G.TAU)) / 100.0;
-          G.F_EXACT(n, k) = v + G.ZMAX;
-        }
-    }
-    con.list({"f for DART"});
-    MGNU::RECORDGNU2DFILEPACK(5, "Model_f_DART.dat", 16, G.F_EXACT, G.NT, G.NS);
+  if (G.DART_FLAG != 1 && G.COMMON_FLAG != 1) return;
+  for (std::int32_t k = 1; k <= G.NS; ++k) {
+    for (std::int32_t n = 0; n <= G.NT; ++n) G.F_EXACTHELP(n) = G.F_EXACT(n, k);
+    // The amplitude comes from the largest recorded value itself, rest level included.
+    const double M = maxOf(G.F_EXACTHELP);
+    for (std::int32_t n = 0; n <= G.NT; ++n)
+      if (G.F_EXACT(n, k) != G.ZMAX) {
+        double v = G.F_EXACT(n, k) - G.ZMAX;
+        v = v + ((static_cast<double>(G.NOISE_PCT) * M) * std::sin(static_cast<double>(n) * G.TAU)) / 100.0;
+        G.F_EXACT(n, k) = v + G.ZMAX;
+      }
   }
+  rec::Writer::console().list({"f for DART"});
+  MGNU::RECORDGNU2DFILEPACK(5, "Model_f_DART.dat", 16, G.F_EXACT, G.NT, G.NS);
+}
 
-  // 23-25. Initial approximation and its middle-row section.
-  for (double* v : {&G.APP_WIDTH_UP, &G.APP_WIDTH_DOWN, &G.APP_Y_SOUTH, &G.APP_Y_NORTH, &G.APP_Y_TAPER, &G.APP_AMP_UP,
-                    &G.APP_AMP_DOWN})
-    *v *= 0.0001;
+// The x range of the middle-row sections, of the initial approximation and of the reconstruction alike.
+void sectionRange(const MDCMN::Shared& G, double& XA, double& XB) {
+  XA = G.LX * 0.5 - 1.5 * G.APP_WIDTH_UP;
+  XB = (G.LX * 0.5 + G.APP_WIDTH_DOWN) + 0.5 * G.APP_WIDTH_UP;
+}
+
+// Initial approximation: the surface the reconstruction starts from, and its middle-row section.
+void buildApproximation(MDCMN::Shared& G) {
   MFUNC::FUNCINIT(G.LX, G.LY, G.NX, G.NY, G.ZMAX, G.APP_AMP_UP, G.APP_AMP_DOWN, G.APP_WIDTH_UP, G.APP_WIDTH_DOWN,
                   G.APP_Y_SOUTH, G.APP_Y_NORTH, G.APP_Y_TAPER, G.Q_APPROX);
   if (G.IERR2 == 0)
     MGNU::RECORDGNUFILERESIZEQ(G, 7, "Model_InitSurf_approx.dat", 25, G.IERR2, MGNU::PLOT_WX, MGNU::PLOT_WY, G.Q_APPROX,
                                G.ZMAX, G.NX, G.NY);
   MFUNC::SOLQ_1DX(G.NX, G.NY, G.Q_APPROX, G.NY / 2, G.Q1D);
-  // The section's x range, also that of the reconstruction's section.
-  const double XA = G.LX * 0.5 - 1.5 * G.APP_WIDTH_UP;
-  const double XB = (G.LX * 0.5 + G.APP_WIDTH_DOWN) + 0.5 * G.APP_WIDTH_UP;
+  double XA = 0, XB = 0;
+  sectionRange(G, XA, XB);
   MGNU::RECORDGNU2D_Q1D(G, 9, "Model_InitSurf_1D_n=0.dat", 25, G.LX, XA, XB, G.ZMAX, G.Q1D, G.NX);
+}
 
-  // 26-27. Final-time data and its noise.
+// Final-time observations: the final-time field with noise scaled by its relative difference from the
+// initial approximation, under the final-time flags.
+void observeFinalTime(MDCMN::Shared& G) {
   G.SCRATCH = static_cast<double>(MFUNC::NORM(G.NX, G.NY, G.DX, G.DY, G.ETAT_DIRICHLET, G.Q_APPROX));
   if (G.DIRICHLET_FLAG == 1 || G.COMMON_FLAG == 1) {
     for (std::int32_t i = 0; i <= G.NX; ++i)
@@ -193,14 +202,17 @@ void MAIN(MDCMN::Shared& G) {
     if (G.IERR1 == 0)
       MGNU::RECORDGNUFILERESIZEQ(G, 6, "Model_f_Dirichlet.dat", 21, G.IERR2, MGNU::PLOT_WX, MGNU::PLOT_WY,
                                  G.F_EXACT_DIRICHLET, G.ZMAX, G.NX, G.NY);
-    con.list({"f for Dirichlet"});
+    rec::Writer::console().list({"f for Dirichlet"});
   } else {
     // Without final-time data the reconstruction still measures its final-time misfit against this
     // array: the noiseless final-time field keeps that measure defined.
     std::copy(G.ETAT_DIRICHLET.data(), G.ETAT_DIRICHLET.data() + G.ETAT_DIRICHLET.size(), G.F_EXACT_DIRICHLET.data());
   }
+}
 
-  // 28-31. Reconstruction.
+// Reconstruction: the conjugate gradient method from the initial approximation, one more smoothing, and
+// the reconstructed surface with its middle-row section.
+void reconstruct(MDCMN::Shared& G) {
   MGRADMETHOD::CONJMETHOD(G, G.DX, G.DY, G.TAU, G.NX, G.NY, G.NT, G.NS, G.C, G.ZMAX, G.DART_FLAG, G.DIRICHLET_FLAG,
                           G.COMMON_FLAG, G.FCOORD, G.F_EXACT, G.X1, G.Y1, G.X2, G.Y2, G.F_EXACT_DIRICHLET, G.RWIN,
                           G.MX, G.MY, G.ETA, G.ETAT_DIRICHLET, G.FREAL, G.MAXITER, G.Q_EXACT, G.APP_WIDTH_UP,
@@ -210,15 +222,20 @@ void MAIN(MDCMN::Shared& G) {
     MGNU::RECORDGNUFILERESIZEQ(G, 8, "Model_InitSurf_reconstruct_ConjM.dat", 36, G.IERR2, MGNU::PLOT_WX, MGNU::PLOT_WY,
                                G.Q_APPROX, G.ZMAX, G.NX, G.NY);
   MFUNC::SOLQ_1DX(G.NX, G.NY, G.Q_APPROX, G.NY / 2, G.Q1D);
+  double XA = 0, XB = 0;
+  sectionRange(G, XA, XB);
   MGNU::RECORDGNU2D_Q1D(G, 666, "Model_InitSurf_1D_end.dat", 25, G.LX, XA, XB, G.ZMAX, G.Q1D, G.NX);
+}
 
-  // 32-33. End time and the closing lines.
+// End: the start and end times and the closing line; the shared arrays are freed (FCOORD, ETA and the
+// singular-value tables go with the process).
+void finish(MDCMN::Shared& G) {
+  rec::Writer& con = rec::Writer::console();
   sys::localTime(G.END_TIME);
   con.record(rec::timeLine(" Start: ", G.START_TIME));
   con.record(rec::timeLine(" End  : ", G.END_TIME));
   con.list({"--------------------------------------"});
 
-  // 34. Free the shared arrays (FCOORD, ETA and the singular-value tables go with the process).
   for (Field2D* a : {&G.C, &G.Q_EXACT, &G.BATH}) a->deallocate();
   G.F_EXACT.deallocate();
   G.FREAL.deallocate();
@@ -229,6 +246,23 @@ void MAIN(MDCMN::Shared& G) {
   G.Q1D.deallocate();
   G.ETAT_DIRICHLET.deallocate();
   G.F_EXACT_DIRICHLET.deallocate();
+}
+
+}  // namespace
+
+// The road of one run.
+void MAIN(MDCMN::Shared& G) {
+  sys::localTime(G.START_TIME);
+  const MDCMN::Settings asRead = readSettings(G);
+  buildGrid(G);
+  buildTimeLevels(G, asRead);
+  buildModel(G);
+  runStudies(G);
+  observeStations(G);
+  buildApproximation(G);
+  observeFinalTime(G);
+  reconstruct(G);
+  finish(G);
 }
 
 int runProgram() {

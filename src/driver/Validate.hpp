@@ -1,20 +1,18 @@
 #pragma once
 // Settings that would make a run impossible or undefined are refused here, before any work starts,
 // with a message naming the settings and the limit (exit status 1). One checkpoint per stage of MAIN.
-#include <cstdint>
-#include <string>
+// G holds the settings in model units; F holds them as Input.ini gave them, for the messages.
 
 #include "base/MDCMN.hpp"
 
 namespace tsu::validate {
 
-// After the conversions of LX, LY, TMAX, DX, DY and RWIN, before the grid arrays are allocated.
-// Every quotient that MAIN truncates to an integer is checked here first.
-void checkpointA(const MDCMN::Shared& G);
+// Once the settings are in model units, before the grid arrays are allocated. Every quotient that
+// MAIN truncates to an integer is checked here first.
+void checkpointA(const MDCMN::Shared& G, const MDCMN::Settings& F);
 
 // Once TAU and NT are known (NT has been printed), before the time-dependent arrays are allocated.
 // MAXC is the largest wave speed.
-void checkpointB(const MDCMN::Shared& G, double MAXC);
-
+void checkpointB(const MDCMN::Shared& G, const MDCMN::Settings& F, double MAXC);
 
 }  // namespace tsu::validate

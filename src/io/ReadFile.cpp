@@ -2,6 +2,7 @@
 
 #include "base/FatalError.hpp"
 #include "base/Records.hpp"
+#include "base/Settings.hpp"
 
 namespace MREAD {
 
@@ -24,43 +25,13 @@ void READINI(MDCMN::Shared& G, const std::string& FILENAME, std::int32_t FILENAM
 
   std::string title;
   while (!in.atEnd()) {
-    in.list({G.LX});
-    in.list({G.LY});
-    in.list({G.TMAX});
-    in.list({G.DX});
-    in.list({G.DY});
-    in.text(title, 100);
-    in.list({G.SRC_AMP_UP});
-    in.list({G.SRC_AMP_DOWN});
-    in.list({G.SRC_WIDTH_UP});
-    in.list({G.SRC_WIDTH_DOWN});
-    in.list({G.SRC_Y_SOUTH});
-    in.list({G.SRC_Y_NORTH});
-    in.list({G.SRC_Y_TAPER});
-    in.i9(G.SMOOTH_FLAG);
-    in.i9(G.DART_FLAG);
-    in.i9(G.DIRICHLET_FLAG);
-    in.i9(G.COMMON_FLAG);
-    in.i9(G.NS);
-    in.list({G.RWIN});
-    in.list({G.DART_X1});
-    in.list({G.DART_Y1});
-    in.list({G.DART_X2});
-    in.list({G.DART_Y2});
-    in.list({G.X1});
-    in.list({G.Y1});
-    in.list({G.X2});
-    in.list({G.Y2});
-    in.i9(G.NOISE_PCT);
-    in.list({G.APP_AMP_UP});
-    in.list({G.APP_AMP_DOWN});
-    in.list({G.APP_WIDTH_UP});
-    in.list({G.APP_WIDTH_DOWN});
-    in.list({G.APP_Y_SOUTH});
-    in.list({G.APP_Y_NORTH});
-    in.list({G.APP_Y_TAPER});
-    in.i9(G.MAXITER);
-    in.i9(G.NK);
+    for (const tsu::settings::Record& r : tsu::settings::kRecords) {
+      switch (r.rule) {
+        case tsu::settings::Rule::Real: in.list({G.*r.real}); break;
+        case tsu::settings::Rule::Integer: in.i9(G.*r.integer); break;
+        case tsu::settings::Rule::Text: in.text(title, 100); break;
+      }
+    }
     const std::string where = "file '" + name + "', record " + std::to_string(in.recordNumber()) + ": ";
     if (G.K_IND.allocated())
       throw tsu::FatalError(tsu::ERR_SETTINGS, where +
@@ -86,7 +57,7 @@ void READGNUFILE(std::int32_t /*UNIT*/, const std::string& FILENAME, std::int32_
   for (std::int32_t i = 0; i <= NX; ++i) {
     for (std::int32_t j = 0; j <= NY; ++j) {
       in.list({x, y, z});
-      ARRAY(i, j) = z / 10.0;
+      ARRAY(i, j) = tsu::units::depthToModel(z);
     }
     in.skip();
   }

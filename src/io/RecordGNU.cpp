@@ -11,6 +11,8 @@ namespace MGNU {
 namespace {
 
 using tsu::rec::Writer;
+using tsu::units::toFile;
+using tsu::units::Unit;
 
 std::string range(const NodeRange& r) {
   if (!r.ok) return "(undefined)";
@@ -31,9 +33,9 @@ void writeBlocks(Writer& w, const MDCMN::Shared& G, std::int32_t NX, std::int32_
   const double hx = (G.XMAX - G.XMIN) / static_cast<double>(NX);
   const double hy = (G.YMAX - G.YMIN) / static_cast<double>(NY);
   for (std::int64_t i = ri.first; i <= ri.last; i += step) {
-    const double x = 10.0 * (G.XMIN + static_cast<double>(i) * hx);
+    const double x = toFile(G.XMIN + static_cast<double>(i) * hx, Unit::Km);
     for (std::int64_t j = rj.first; j <= rj.last; j += step) {
-      const double y = 10.0 * (G.YMIN + static_cast<double>(j) * hy);
+      const double y = toFile(G.YMIN + static_cast<double>(j) * hy, Unit::Km);
       w.list({x, y, value(i, j)});
     }
     w.list({});
@@ -83,7 +85,8 @@ void RECORDGNUFILERESIZEQ(const MDCMN::Shared& G, std::int32_t /*UNIT*/, const s
   if (!ri.inside(NX) || !rj.inside(NY))
     outsideGrid(w, "the plot window, nodes " + range(ri) + " in x and " + range(rj) + " in y, leaves the grid 0.." +
                        std::to_string(NX) + ", 0.." + std::to_string(NY));
-  writeBlocks(w, G, NX, NY, ri, rj, 3, [&](std::int64_t i, std::int64_t j) { return 10000.0 * (Q_(i, j) - ZMAX); });
+  writeBlocks(w, G, NX, NY, ri, rj, 3,
+              [&](std::int64_t i, std::int64_t j) { return toFile(Q_(i, j) - ZMAX, Unit::M); });
   w.close();
 }
 
@@ -94,7 +97,7 @@ void RECORDGNUFILESMALL(const MDCMN::Shared& G, std::int32_t /*UNIT*/, const std
   IERR = w.open(tsu::sys::fileName(FILENAME, FILENAME_LEN));
   if (IERR != 0) return;
   writeBlocks(w, G, NX, NY, NodeRange{0, NX}, NodeRange{0, NY}, 1,
-              [&](std::int64_t i, std::int64_t j) { return 10.0 * ARRAY(i, j); });
+              [&](std::int64_t i, std::int64_t j) { return toFile(ARRAY(i, j), Unit::Km); });
   w.close();
 }
 
@@ -129,7 +132,7 @@ void RECORDGNU2D_Q1D(const MDCMN::Shared& G, std::int32_t /*UNIT*/, const std::s
   if (!r.inside(NX))
     outsideGrid(w, "the profile nodes " + range(r) + " leave the grid 0.." + std::to_string(NX));
   for (std::int64_t i = r.first; i <= r.last; ++i)
-    w.list({10.0 * (G.XMIN + static_cast<double>(i) * H), 10000.0 * (ARRAY(i) - ZMAX)});
+    w.list({toFile(G.XMIN + static_cast<double>(i) * H, Unit::Km), toFile(ARRAY(i) - ZMAX, Unit::M)});
   w.close();
 }
 

@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "base/Units.hpp"
 #include "io/RecordGNU.hpp"
 #include "model/Func.hpp"
 #include "model/Sections.hpp"
@@ -12,6 +13,8 @@
 using namespace tsu::test;
 using tsu::Bounds;
 using tsu::Field2D;
+using tsu::units::toModel;
+using tsu::units::Unit;
 
 namespace {
 
@@ -44,25 +47,25 @@ std::string flatBath() {
 std::map<std::string, std::string> expectedFiles(int smooth) {
   TempDir d;
   MDCMN::Shared G;
-  G.LX = 60 * 0.1, G.LY = 100 * 0.1, G.XMAX = G.LX, G.YMAX = G.LY;
+  G.LX = toModel(60, Unit::Km), G.LY = toModel(100, Unit::Km), G.XMAX = G.LX, G.YMAX = G.LY;
   const int NX = 30, NY = 50;
-  const double ZMAX = 4.0 / 10.0;
+  const double ZMAX = tsu::units::depthToModel(4.0);
   Field2D q("Q", Bounds{0, NX}, Bounds{0, NY});
   tsu::Profile1D row("Q1D", Bounds{0, NX});
   std::int32_t ierr = 0;
-  MFUNC::FUNCINIT(G.LX, G.LY, NX, NY, ZMAX, 2 * 0.0001, 1 * 0.0001, 10000 * 0.0001, 10000 * 0.0001, 20000 * 0.0001,
-                  20000 * 0.0001, 10000 * 0.0001, q);
+  MFUNC::FUNCINIT(G.LX, G.LY, NX, NY, ZMAX, toModel(2, Unit::M), toModel(1, Unit::M), toModel(10000, Unit::M),
+                  toModel(10000, Unit::M), toModel(20000, Unit::M), toModel(20000, Unit::M), toModel(10000, Unit::M), q);
   if (smooth) MFUNC::SMOOTHSREDNIY(NX, NY, q);
   MGNU::RECORDGNUFILERESIZEQ(G, 2, d.file("exact"), 300, ierr, 2.45, 4.5, q, ZMAX, NX, NY);
-  const double w = 10000 * 0.0001;
-  MFUNC::FUNCINIT(G.LX, G.LY, NX, NY, ZMAX, 1 * 0.0001, 0.5 * 0.0001, w, w, 20000 * 0.0001, 20000 * 0.0001,
-                  10000 * 0.0001, q);
+  const double w = toModel(10000, Unit::M);
+  MFUNC::FUNCINIT(G.LX, G.LY, NX, NY, ZMAX, toModel(1, Unit::M), toModel(0.5, Unit::M), w, w, toModel(20000, Unit::M),
+                  toModel(20000, Unit::M), toModel(10000, Unit::M), q);
   MGNU::RECORDGNUFILERESIZEQ(G, 7, d.file("approx"), 300, ierr, 2.45, 4.5, q, ZMAX, NX, NY);
   MFUNC::SOLQ_1DX(NX, NY, q, NY / 2, row);
   MGNU::RECORDGNU2D_Q1D(G, 9, d.file("profile"), 300, G.LX, G.LX * 0.5 - 1.5 * w, (G.LX * 0.5 + w) + 0.5 * w, ZMAX,
                         row, NX);
   tsu::StationCoords xy("FCOORD", Bounds{1, 3}, Bounds{1, 2});
-  MFUNC::GETDART(40 * 0.1, 20 * 0.1, 50 * 0.1, 80 * 0.1, 3, xy);
+  MFUNC::GETDART(toModel(40, Unit::Km), toModel(20, Unit::Km), toModel(50, Unit::Km), toModel(80, Unit::Km), 3, xy);
   MGNU::RECORDGNU2D_DART(3, d.file("dart"), 300, ZMAX, xy, 3);
   return {{"Model_InitSurf.dat", readFile(d.file("exact"))},
           {"Model_InitSurf_approx.dat", readFile(d.file("approx"))},
@@ -121,8 +124,8 @@ TEST(ModelSetupRun, WindowsOutsideTheGridAreRefusedBeforeAnyWork) {
     int flags;
     const char* inErr;
   } cases[] = {
-      {"domain too short for the plot window", 0, "40", 1, "LX = 40 km"},
-      {"domain too narrow for the plot window", 1, "80", 1, "LY = 80 km"},
+      {"domain too short for the plot window", 0, "40", 1, "which leave the grid 0..20 by 0..50 (LX = 40 km"},
+      {"domain too narrow for the plot window", 1, "80", 1, "which leave the grid 0..30 by 0..40 (LX = 60 km, LY = 80 km"},
       {"section starting left of the grid", 30, "40000", 1, "APP_WIDTH_UP = 40000"},
       {"station line parallel to the y axis", 21, "40", 1, "DART_X1 = DART_X2"},
       {"station window past the north edge", 22, "99", 1, "station 3 of NS = 3"},
@@ -142,9 +145,8 @@ TEST(ModelSetupRun, WindowsOutsideTheGridAreRefusedBeforeAnyWork) {
 TEST(ExampleBathymetry, IsTheSyntheticSlopeOnTheExampleGrid) {
   // examples/default: LX = LY = 150 km, DX = DY = 600 m, so NX = NY = int(15.0 / 0.06) = 249.
   MDCMN::Shared G;
-  G.LX = G.LY = 150 * 0.1;
-  const double d = 600 * 0.0001;
-  const std::int32_t n = static_cast<std::int32_t>(G.LX / d);
+  G.LX = G.LY = toModel(150, Unit::Km);
+  const std::int32_t n = static_cast<std::int32_t>(tsu::units::nodeQuotient(G.LX, toModel(600, Unit::M)));
   ASSERT_EQ(n, 249);
   G.XMAX = G.LX;
   G.YMAX = G.LY;

@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "base/Units.hpp"
 #include "support/TestSupport.hpp"
 
 using namespace tsu::test;
@@ -40,8 +41,10 @@ std::vector<std::string> smallSettings() {
 
 // Depth records for the grid MAIN derives from LX, LY, DX, DY (km and m as in the file).
 std::string bathFor(double lxKm, double lyKm, double dxM, double dyM, double depthKm, int dropLast = 0) {
-  const int nx = static_cast<int>((lxKm * 0.1) / (dxM * 0.0001));
-  const int ny = static_cast<int>((lyKm * 0.1) / (dyM * 0.0001));
+  using tsu::units::Unit;
+  using tsu::units::toModel;
+  const int nx = static_cast<int>(tsu::units::nodeQuotient(toModel(lxKm, Unit::Km), toModel(dxM, Unit::M)));
+  const int ny = static_cast<int>(tsu::units::nodeQuotient(toModel(lyKm, Unit::Km), toModel(dyM, Unit::M)));
   std::string s;
   for (int i = 0; i <= nx; ++i) {
     for (int j = 0; j <= ny; ++j) s += std::to_string(i) + " " + std::to_string(j) + " " + std::to_string(depthKm) + "\n";

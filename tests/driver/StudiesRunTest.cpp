@@ -9,6 +9,7 @@
 
 #include "base/FatalError.hpp"
 #include "base/MDCMN.hpp"
+#include "base/Settings.hpp"
 #include "driver/Validate.hpp"
 #include "support/TestSupport.hpp"
 
@@ -115,11 +116,11 @@ TEST(StudiesRun, ExampleTables) {
 
 // ---- Limits of the studies at checkpoint B --------------------------------------------------------
 
-// The shared data as MAIN has it at checkpoint B for the small run above (settings still in file units
-// except LX, LY, TMAX, DX, DY and RWIN).
+// The shared data as MAIN has it at checkpoint B for the small run above, with the settings as Input.ini
+// gives them (refusal() converts them as MAIN does).
 MDCMN::Shared checkpointState(int dart, int dirichlet, int common) {
   MDCMN::Shared G;
-  G.LX = 6.0, G.LY = 10.0, G.TMAX = 3.0, G.DX = 0.2, G.DY = 0.2, G.RWIN = 0.2;
+  G.LX = 60, G.LY = 100, G.TMAX = 300, G.DX = 2000, G.DY = 2000, G.RWIN = 2000;
   G.NX = 30, G.NY = 50, G.MX = 4, G.MY = 4, G.NS = 3;
   G.TAU = 0.057, G.NT = 52;
   G.DART_X1 = 40, G.DART_Y1 = 20, G.DART_X2 = 50, G.DART_Y2 = 80;
@@ -129,9 +130,11 @@ MDCMN::Shared checkpointState(int dart, int dirichlet, int common) {
 }
 
 // The refusal message, or "" when the settings pass.
-std::string refusal(const MDCMN::Shared& G) {
+std::string refusal(MDCMN::Shared G) {
+  const MDCMN::Settings asRead = G;
+  tsu::settings::toModelUnits(G);
   try {
-    tsu::validate::checkpointB(G, 2.0);
+    tsu::validate::checkpointB(G, asRead, 2.0);
   } catch (const tsu::FatalError& e) {
     EXPECT_EQ(e.number(), tsu::ERR_SETTINGS);
     return e.what();
@@ -178,7 +181,7 @@ TEST(StudiesLimits, MatricesThatDoNotFitInMemoryAreRefusedWithTheirSize) {
   // NX = 200000 on a thin grid: the maps alone would take petabytes, the grid itself a few hundred MB.
   for (int flag = 0; flag < 3; ++flag) {
     MDCMN::Shared G = checkpointState(flag == 0, flag == 1, flag == 2);
-    G.NX = 200000, G.NY = 2, G.LX = 200000 * 0.2;
+    G.NX = 200000, G.NY = 2, G.LX = 400000;  // km: NX steps of 2 km
     const std::string msg = refusal(G);
     const char* names[] = {"DART_FLAG", "DIRICHLET_FLAG", "COMMON_FLAG"};
     EXPECT_NE(msg.find(std::string("singular-value study of ") + names[flag] + " = 1 needs about"), std::string::npos)

@@ -4,26 +4,31 @@
 
 #include "base/FatalError.hpp"
 #include "base/Platform.hpp"
+#include "base/Settings.hpp"
 #include "driver/Validate.hpp"
 
 namespace {
 
-// A small grid in model units that holds the plot windows: 60 km by 100 km, 2 km steps, a station
-// window of one step, one update of the reconstruction.
+// A small grid that holds the plot windows, settings as Input.ini gives them: 60 km by 100 km, 2 km
+// steps, a station window of one step, one update of the reconstruction.
 MDCMN::Shared smallGrid() {
   MDCMN::Shared G;
-  G.LX = 6.0;
-  G.LY = 10.0;
-  G.DX = G.DY = 0.2;
-  G.TMAX = 1.0;
-  G.RWIN = 0.2;
+  G.LX = 60;
+  G.LY = 100;
+  G.DX = G.DY = 2000;
+  G.TMAX = 100;
+  G.RWIN = 2000;
   G.MAXITER = 1;
   return G;
 }
 
-std::string refusal(void (*check)(const MDCMN::Shared&), const MDCMN::Shared& G) {
+// The refusal message of a checkpoint run as MAIN runs it, on the settings in model units, or "".
+template <class Check>
+std::string refusal(Check check, MDCMN::Shared G) {
+  const MDCMN::Settings asRead = G;
+  tsu::settings::toModelUnits(G);
   try {
-    check(G);
+    check(G, asRead);
   } catch (const tsu::FatalError& e) {
     EXPECT_EQ(e.number(), 1) << e.what();
     return e.what();
@@ -38,7 +43,7 @@ TEST(Validate, StationCountThatNoRunCouldHoldIsRefusedBeforeTheGrid) {
   // levels) would need terabytes, so nothing may be allocated for this count.
   MDCMN::Shared G = smallGrid();
   EXPECT_EQ(refusal(tsu::validate::checkpointA, G), "");
-  G.DART_X1 = 10;  // a station line inside the grid (km, as read)
+  G.DART_X1 = 10;  // a station line inside the grid (km)
   G.DART_Y1 = 20;
   G.DART_X2 = 50;
   G.DART_Y2 = 80;
@@ -55,13 +60,13 @@ TEST(Validate, TimeLevelsMustLeaveRoomForTheLastIndex) {
   G.NY = 50;
   G.MX = G.MY = 4;
   G.TAU = 1.0;
-  G.TMAX = 2147483646.5;
+  G.TMAX = 214748364650;  // s: TMAX/TAU = 2147483646.5 in model units
   G.NT = 2147483646;
-  const auto checkB = [](const MDCMN::Shared& g) { tsu::validate::checkpointB(g, 1.0); };
+  const auto checkB = [](const MDCMN::Shared& g, const MDCMN::Settings& f) { tsu::validate::checkpointB(g, f, 1.0); };
   if (tsu::sys::physicalMemory() > 17.3e9) {  // 17.2 GB of series
     EXPECT_EQ(refusal(checkB, G), "");
   }
-  G.TMAX = 2147483647.5;
+  G.TMAX = 214748364750;
   G.NT = 2147483647;
   EXPECT_NE(refusal(checkB, G).find("no valid number of time levels"), std::string::npos);
 }

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <map>
 
+#include "base/Units.hpp"
 #include "io/RecordGNU.hpp"
 #include "model/Func.hpp"
 #include "model/Norms.hpp"
@@ -16,6 +17,8 @@
 using namespace tsu::test;
 using tsu::Bounds;
 using tsu::Field2D;
+using tsu::units::toModel;
+using tsu::units::Unit;
 
 namespace {
 
@@ -56,29 +59,29 @@ struct Expected {
 Expected expectedFiles() {
   TempDir d;
   MDCMN::Shared G;
-  G.LX = 60 * 0.1, G.LY = 100 * 0.1, G.XMAX = G.LX, G.YMAX = G.LY;
-  const double DX = 2000 * 0.0001, DY = 2000 * 0.0001;
+  G.LX = toModel(60, Unit::Km), G.LY = toModel(100, Unit::Km), G.XMAX = G.LX, G.YMAX = G.LY;
+  const double DX = toModel(2000, Unit::M), DY = toModel(2000, Unit::M);
   Field2D bath("BATH", Bounds{0, NX}, Bounds{0, NY}), c("C", Bounds{0, NX}, Bounds{0, NY});
   for (int j = 0; j <= NY; ++j)
-    for (int i = 0; i <= NX; ++i) bath(i, j) = std::stod(std::to_string(depthKm(i, j))) / 10.0;
+    for (int i = 0; i <= NX; ++i) bath(i, j) = tsu::units::depthToModel(std::stod(std::to_string(depthKm(i, j))));
   const double ZMAX = *std::max_element(bath.data(), bath.data() + bath.size());
   MFUNC::VELOCITYC(NX, NY, bath, c);
   const double cmax = *std::max_element(c.data(), c.data() + c.size());
-  const double TAU = ((0.8 * DX) * DY) / (cmax * std::sqrt(DX * DX + DY * DY));
-  const int NT = static_cast<int>(300 * 0.01 / TAU);
-  const int MX = (static_cast<int>(2000 * 0.0001 / DX) + 1) * 2, MY = MX;
+  const double TAU = tsu::units::timeStep(DX, DY, cmax);
+  const int NT = static_cast<int>(tsu::units::levelQuotient(toModel(300, Unit::S), TAU));
+  const int MX = tsu::units::windowSize(tsu::units::windowQuotient(toModel(2000, Unit::M), DX)), MY = MX;
 
   Field2D q("Q_EXACT", Bounds{0, NX}, Bounds{0, NY}), approx("Q_APPROX", Bounds{0, NX}, Bounds{0, NY});
-  MFUNC::FUNCINIT(G.LX, G.LY, NX, NY, ZMAX, 2 * 0.0001, 1 * 0.0001, 10000 * 0.0001, 10000 * 0.0001, 20000 * 0.0001,
-                  20000 * 0.0001, 10000 * 0.0001, q);
+  MFUNC::FUNCINIT(G.LX, G.LY, NX, NY, ZMAX, toModel(2, Unit::M), toModel(1, Unit::M), toModel(10000, Unit::M),
+                  toModel(10000, Unit::M), toModel(20000, Unit::M), toModel(20000, Unit::M), toModel(10000, Unit::M), q);
   MFUNC::SMOOTHSREDNIY(NX, NY, q);
   tsu::StationCoords xy("FCOORD", Bounds{1, 3}, Bounds{1, 2});
-  MFUNC::GETDART(40 * 0.1, 20 * 0.1, 50 * 0.1, 80 * 0.1, 3, xy);
+  MFUNC::GETDART(toModel(40, Unit::Km), toModel(20, Unit::Km), toModel(50, Unit::Km), toModel(80, Unit::Km), 3, xy);
   tsu::StationWindows eta("ETA", Bounds{0, MX}, Bounds{0, MY}, Bounds{0, NT}, Bounds{1, 3});
   Field2D etat("ETAT_DIRICHLET", Bounds{0, NX}, Bounds{0, NY}), noisy("F_EXACT_DIRICHLET", Bounds{0, NX}, Bounds{0, NY});
   tsu::StationSeries f("F_EXACT", Bounds{0, NT}, Bounds{1, 3});
-  MDAIP::SOLVEDIRPR(G, DX, DY, TAU, NX, NY, NT, 3, 0.0, c, ZMAX, q, xy, MX, MY, eta, 10 * 0.1, 10 * 0.1, 50 * 0.1,
-                    90 * 0.1, etat, f);
+  MDAIP::SOLVEDIRPR(G, DX, DY, TAU, NX, NY, NT, 3, 0.0, c, ZMAX, q, xy, MX, MY, eta, toModel(10, Unit::Km),
+                    toModel(10, Unit::Km), toModel(50, Unit::Km), toModel(90, Unit::Km), etat, f);
 
   // Station noise: 3 % of the largest recorded value (rest level included) times sin(n * TAU), on
   // the samples that differ from ZMAX.
@@ -91,9 +94,9 @@ Expected expectedFiles() {
   MGNU::RECORDGNU2DFILEPACK(5, d.file("dart"), 300, f, NT, 3);
 
   // Final-time noise: 3 % of NORM(ETAT_DIRICHLET, Q_APPROX) times sin(j * DY), the same along a row.
-  const double w = 10000 * 0.0001;
-  MFUNC::FUNCINIT(G.LX, G.LY, NX, NY, ZMAX, 1 * 0.0001, 0.5 * 0.0001, w, w, 20000 * 0.0001, 20000 * 0.0001,
-                  10000 * 0.0001, approx);
+  const double w = toModel(10000, Unit::M);
+  MFUNC::FUNCINIT(G.LX, G.LY, NX, NY, ZMAX, toModel(1, Unit::M), toModel(0.5, Unit::M), w, w, toModel(20000, Unit::M),
+                  toModel(20000, Unit::M), toModel(10000, Unit::M), approx);
   const double scale = MFUNC::NORM(NX, NY, DX, DY, etat, approx);
   for (int j = 0; j <= NY; ++j)
     for (int i = 0; i <= NX; ++i) noisy(i, j) = etat(i, j) + ((3.0 * scale) * std::sin(j * DY)) / 100.0;
