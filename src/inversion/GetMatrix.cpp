@@ -11,6 +11,7 @@
 
 #include "base/FatalError.hpp"
 #include "base/Lapack.hpp"
+#include "base/Units.hpp"
 
 namespace MGETA {
 
@@ -136,7 +137,7 @@ void stationMatrix(double XMIN, double LX, double TMAX, std::int32_t NX, std::in
   for (std::int32_t s = 1; s <= NS; ++s) {
     const double q = (FCOORD_(s, 1) - XMIN) / h;
     if (!(q > -1.0 && q < static_cast<double>(NX) + 1.0))
-      tsu::refuseSettings("station " + std::to_string(s) + " at x = " + num(FCOORD_(s, 1) * 10.0) +
+      tsu::refuseSettings("station " + std::to_string(s) + " at x = " + num(tsu::units::toFile(FCOORD_(s, 1), tsu::units::Unit::Km)) +
                           " km lies outside the grid nodes 0.." + std::to_string(NX) +
                           " of the station-data sensitivity matrix (DART_X1, DART_X2 in Input.ini)");
     node[static_cast<std::size_t>(s)] = static_cast<std::int32_t>(q);

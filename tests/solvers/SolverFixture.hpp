@@ -9,6 +9,7 @@
 
 #include "base/Array.hpp"
 #include "base/MDCMN.hpp"
+#include "base/Units.hpp"
 
 namespace fixture {
 
@@ -62,7 +63,7 @@ inline Problem makeProblem(int NX, int NY, int NT, bool wavy = true) {
       p.C(i, j) = std::sqrt(9.81 * depth);
       cmax = std::max(cmax, p.C(i, j));
     }
-  p.TAU = ((0.8 * p.DX) * p.DY) / (cmax * std::sqrt(p.DX * p.DX + p.DY * p.DY));
+  p.TAU = tsu::units::timeStep(p.DX, p.DY, cmax);
   for (int j = 0; j <= NY; ++j)
     for (int i = 0; i <= NX; ++i) {
       const double di = i - 0.45 * NX, dj = j - 0.55 * NY;

@@ -265,7 +265,7 @@ TEST(Solvers, WaveLeavesThroughRadiationEdges) {
     Problem p = fixture::makeProblem(60, 60, NT, false);
     p.DY = p.DX;
     p.C.fill(std::sqrt(9.81 * 0.4));
-    p.TAU = ((0.8 * p.DX) * p.DY) / (p.C(0, 0) * std::sqrt(p.DX * p.DX + p.DY * p.DY));
+    p.TAU = tsu::units::timeStep(p.DX, p.DY, p.C(0, 0));
     for (int j = 0; j <= 60; ++j)
       for (int i = 0; i <= 60; ++i) p.Q(i, j) = p.ZMAX + 0.01 * std::exp(-((i - 30) * (i - 30) + (j - 30) * (j - 30)) / 8.0);
     p.X1 = p.Y1 = -1;
@@ -293,7 +293,7 @@ struct Refined {
     p.DX = p.DY = h;
     for (int j = 0; j <= N; ++j)
       for (int i = 0; i <= N; ++i) p.C(i, j) = 1.0 + 0.3 * std::sin(2.0 * i * h + j * h);
-    p.TAU = ((0.8 * p.DX) * p.DY) / (1.3 * std::sqrt(p.DX * p.DX + p.DY * p.DY));
+    p.TAU = tsu::units::timeStep(p.DX, p.DY, 1.3);
     p.NT = static_cast<int>(T / p.TAU);
     p.ZMAX = 0;
     p.X1 = p.Y1 = 0.25;
