@@ -1,6 +1,8 @@
 #include "inversion/ConjMethod.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <initializer_list>
 #include <string>
 
 #include "base/FatalError.hpp"
@@ -33,9 +35,16 @@ Kind kindInForce(std::int32_t DART_FLAG, std::int32_t DIRICHLET_FLAG, std::int32
 
 std::ptrdiff_t nodes(const Field2D& a) { return a.size(); }
 
-// The console record of an iteration that stops before MAXITER updates: the quotient of a step or of
+bool allFinite(std::initializer_list<double> values) {
+  for (double v : values)
+    if (!std::isfinite(v)) return false;
+  return true;
+}
+
+// The console records of an iteration that stops before MAXITER updates: the quotient of a step or of
 // BETA cannot be formed, and the iterate reached is kept.
 const char* const kZeroDenominator = "Zero denominator: the iteration stops";
+const char* const kNonFinite = "Non-finite step: the iteration stops";
 
 }  // namespace
 
@@ -175,6 +184,7 @@ void CONJMETHOD(const MDCMN::Shared& G, double DX, double DY, double TAU, std::i
     if (D == 0.0) return stop(kZeroDenominator);
     const double numerator = 0.5 * MFUNC::SCALARAB(NX, NY, JJ_, d);
     ALPHA = numerator / D;
+    if (!allFinite({D, numerator, ALPHA})) return stop(kNonFinite);
     return true;
   };
   // Fletcher-Reeves: BETA = <JJ_, JJ_> / <JJ0_, JJ0_>, then P_ = JJ_ + BETA * P0_ and JJ0_ = JJ_ in one
@@ -184,6 +194,7 @@ void CONJMETHOD(const MDCMN::Shared& G, double DX, double DY, double TAU, std::i
     if (den == 0.0) return stop(kZeroDenominator);
     const double num = MFUNC::SCALARAB(NX, NY, JJ_, JJ_);
     const double BETA = num / den;
+    if (!allFinite({den, num, BETA})) return stop(kNonFinite);
     const double* jj = JJ_.data();
     const double* p0 = P0_.data();
     double* p = P_.data();
