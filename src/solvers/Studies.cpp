@@ -11,7 +11,6 @@
 #include "io/IndexValueFile.hpp"
 #include "model/TestSource.hpp"
 #include "solvers/DaIP.hpp"
-#include "solvers/Scheme.hpp"
 
 namespace MDAIP {
 
@@ -29,8 +28,7 @@ void checkNoiseLevelSizes(const MDCMN::Shared& G, double DX, double DY, std::int
                           const StationCoords& XY_, std::int32_t MX, std::int32_t MY, std::int32_t NMODES,
                           std::int32_t& NR) {
   const char* P = "COMPNOISELEVEL";
-  if (NX < 1 || NY < 1) refuse(P, "NX = " + num(NX) + ", NY = " + num(NY) + "; the grid needs NX >= 1 and NY >= 1");
-  if (NT < 2) refuse(P, "NT = " + num(NT) + "; the direct problem needs NT >= 2");
+  requireSolverSizes(P, NX, NY, NT);
   if (NMODES < 0) refuse(P, "NMODES = " + num(NMODES) + "; the number of modes cannot be negative");
   if (NS < 0) refuse(P, "NS = " + num(NS) + "; the number of stations cannot be negative");
   const std::int64_t sq = std::int64_t(NX) * NX + std::int64_t(NY) * NY;
@@ -38,11 +36,7 @@ void checkNoiseLevelSizes(const MDCMN::Shared& G, double DX, double DY, std::int
     refuse(P, "NX*NX + NY*NY = " + num(sq) + " does not fit a 32-bit integer");
   NR = static_cast<std::int32_t>(0.5 * std::sqrt(static_cast<double>(static_cast<std::int32_t>(sq))));
   if (NR < 1) refuse(P, "NR = int(0.5*sqrt(NX*NX + NY*NY)) = " + num(NR) + "; the radius needs NR >= 1");
-  const Bounds bx{0, NX}, by{0, NY};
-  scheme::requireShape(P, C_, {bx, by});
-  scheme::requireShape(P, ETAT_DIRICHLET, {bx, by});
-  scheme::requireShape(P, XY_, {{1, NS}, {1, 2}});
-  scheme::requireWindowsInside(std::string(P) + ": ", "", G.XMIN, G.YMIN, DX, DY, MX, MY, NX, NY, NS, XY_);
+  requireSolverArrays(P, G, DX, DY, NX, NY, NT, NS, MX, MY, XY_, {&C_, &ETAT_DIRICHLET}, {}, nullptr);
 }
 
 }  // namespace
