@@ -1,6 +1,8 @@
 #include "inversion/ConjMethod.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <initializer_list>
 #include <string>
 
 #include "base/FatalError.hpp"
@@ -32,6 +34,17 @@ Kind kindInForce(std::int32_t DART_FLAG, std::int32_t DIRICHLET_FLAG, std::int32
 }
 
 std::ptrdiff_t nodes(const Field2D& a) { return a.size(); }
+
+bool allFinite(std::initializer_list<double> values) {
+  for (double v : values)
+    if (!std::isfinite(v)) return false;
+  return true;
+}
+
+// The console records of an iteration that stops before MAXITER updates: the quotient of a step or of
+// BETA cannot be formed, and the iterate reached is kept.
+const char* const kZeroDenominator = "Zero denominator: the iteration stops";
+const char* const kNonFinite = "Non-finite step: the iteration stops";
 
 }  // namespace
 
@@ -82,7 +95,7 @@ void CONJMETHOD(const MDCMN::Shared& G, double DX, double DY, double TAU, std::i
   const Kind kind = kindInForce(DART_FLAG, DIRICHLET_FLAG, COMMON_FLAG);
   const Field2D& F_EXACT_DIRICHLET = G.F_EXACT_DIRICHLET;
 
-  // 1. Work arrays, once for the whole call.
+  // ---- Work arrays, once for the whole call
   const double LXC = DX * static_cast<double>(NX);
   const Bounds bx{0, NX}, by{0, NY};
   AdjointField PSI("PSI", bx, by, Bounds{0, 2});
@@ -95,7 +108,7 @@ void CONJMETHOD(const MDCMN::Shared& G, double DX, double DY, double TAU, std::i
   MFUNC::GradientWork GW;
   const std::ptrdiff_t n = nodes(Q_);
 
-  // 2. History files.
+  // ---- History files
   IndexValueFile f212, f213, f214, f215, f216, f217, f218;
   f213.open("NormE_DART.dat");
   f215.open("NormE_Dirichlet.dat");
@@ -109,6 +122,8 @@ void CONJMETHOD(const MDCMN::Shared& G, double DX, double DY, double TAU, std::i
   const NormQFile normQFiles[] = {{DART_FLAG, f212, "NormQ_DART.dat"},
                                   {DIRICHLET_FLAG, f214, "NormQ_Dirichlet.dat"},
                                   {COMMON_FLAG, f216, "NormQ_Common.dat"}};
+
+  // ---- Parts of the stages
 
   auto direct = [&](const Field2D& S) {
     MDAIP::SOLVEDIRPR(G, DX, DY, TAU, NX, NY, NT, NS, RWIN, C_, ZMAX, S, XY_, MX, MY, ETA_, X1, Y1, X2, Y2,
@@ -150,7 +165,13 @@ void CONJMETHOD(const MDCMN::Shared& G, double DX, double DY, double TAU, std::i
       for (std::ptrdiff_t k = 0; k < n; ++k) jj[k] = j1[k] + j2[k];
     }
   };
-  // Step length along d from the direct solution for d; false when its denominator is 0.
+  // Ends the iteration at the iterate reached, with the console record of the reason.
+  auto stop = [&](const char* why) {
+    con.list({why});
+    return false;
+  };
+  // Step length along d from the direct solution for d: ALPHA = (0.5 * <JJ_, d>) / D; false when the
+  // step cannot be made.
   auto stepLength = [&](const Field2D& d, double& ALPHA) {
     double* e = ETAT_DIRICHLET.data();
     for (std::ptrdiff_t k = 0; k < n; ++k)
@@ -160,8 +181,28 @@ void CONJMETHOD(const MDCMN::Shared& G, double DX, double DY, double TAU, std::i
     if (kind == Kind::FinalTime) D = MFUNC::SCALARAB(NX, NY, ETAT_DIRICHLET, ETAT_DIRICHLET);
     if (kind == Kind::Combined)
       D = MFUNC::NORMQUAD(MX, MY, NT, NS, ETA_) + MFUNC::SCALARAB(NX, NY, ETAT_DIRICHLET, ETAT_DIRICHLET);
-    if (D == 0.0) return false;
-    ALPHA = (0.5 * MFUNC::SCALARAB(NX, NY, JJ_, d)) / D;
+    if (D == 0.0) return stop(kZeroDenominator);
+    const double numerator = 0.5 * MFUNC::SCALARAB(NX, NY, JJ_, d);
+    ALPHA = numerator / D;
+    if (!allFinite({D, numerator, ALPHA})) return stop(kNonFinite);
+    return true;
+  };
+  // Fletcher-Reeves: BETA = <JJ_, JJ_> / <JJ0_, JJ0_>, then P_ = JJ_ + BETA * P0_ and JJ0_ = JJ_ in one
+  // pass; false when BETA cannot be formed.
+  auto conjugateDirection = [&]() {
+    const double den = MFUNC::SCALARAB(NX, NY, JJ0_, JJ0_);
+    if (den == 0.0) return stop(kZeroDenominator);
+    const double num = MFUNC::SCALARAB(NX, NY, JJ_, JJ_);
+    const double BETA = num / den;
+    if (!allFinite({den, num, BETA})) return stop(kNonFinite);
+    const double* jj = JJ_.data();
+    const double* p0 = P0_.data();
+    double* p = P_.data();
+    double* jj0 = JJ0_.data();
+    for (std::ptrdiff_t m = 0; m < n; ++m) {
+      p[m] = jj[m] + BETA * p0[m];
+      jj0[m] = jj[m];
+    }
     return true;
   };
   auto update = [&](const Field2D& d, double ALPHA) {
@@ -169,86 +210,73 @@ void CONJMETHOD(const MDCMN::Shared& G, double DX, double DY, double TAU, std::i
     const double* p = d.data();
     for (std::ptrdiff_t k = 0; k < n; ++k) q[k] = q[k] - ALPHA * p[k];
   };
-  auto zeroDenominator = [&]() { con.list({"Zero denominator: the iteration stops"}); };
+  // The middle row of iterates 2, 5 and 7, each in a section file of its own.
+  auto writeSection = [&](std::int32_t k) {
+    const char* section = k == 2 ? "Model_InitSurf_1D_n=3.dat"
+                          : k == 5 ? "Model_InitSurf_1D_n=5.dat"
+                          : k == 7 ? "Model_InitSurf_1D_n=7.dat"
+                                   : nullptr;
+    if (!section) return;
+    const std::int32_t unit = k == 2 ? 10 : k == 5 ? 11 : 12;
+    MFUNC::SOLQ_1DX(NX, NY, Q_, NY / 2, SW.Q1DX);
+    const double XA = 0.5 * LXC - 1.5 * APP_WIDTH_UP;
+    const double XB = 0.5 * LXC + APP_WIDTH_DOWN + 0.5 * APP_WIDTH_UP;
+    MGNU::RECORDGNU2D_Q1D(G, unit, section, 25, LXC, XA, XB, ZMAX, SW.Q1DX, NX);
+  };
 
-  // 3-7. Measures of the initial approximation.
-  direct(Q_);
-  for (const NormQFile& f : normQFiles)
-    if (f.flag == 1) f.file.open(f.name);
-  measureIterate(0);
-  measureMisfits(0);
+  // ---- Stages of a call
 
-  if (kind == Kind::None) {
-    con.list({"No data kind selected: the initial approximation is kept"});
-  } else {
-    // 8-13. First direction and first update.
+  // Measures of the initial approximation; the NormQ files open only now, after its direct solve.
+  auto measureInitialApproximation = [&]() {
+    direct(Q_);
+    for (const NormQFile& f : normQFiles)
+      if (f.flag == 1) f.file.open(f.name);
+    measureIterate(0);
+    measureMisfits(0);
+  };
+  // First update: along the gradient itself, smoothed by the mean filter alone.
+  auto firstUpdate = [&]() {
     double ALPHA = 0.0;
     gradient();
     std::copy(JJ_.data(), JJ_.data() + n, P0_.data());
     std::copy(JJ_.data(), JJ_.data() + n, JJ0_.data());
     direct(P0_);
-    bool going = stepLength(P0_, ALPHA);
-    if (!going) {
-      zeroDenominator();
-    } else {
-      con.list({ALPHA});
-      update(P0_, ALPHA);
-      MFUNC::SMOOTHSREDNIY(NX, NY, Q_);
-      measureIterate(1);
-      con.list({"Iteration = ", std::int32_t(1)});
-    }
+    if (!stepLength(P0_, ALPHA)) return false;
+    con.list({ALPHA});
+    update(P0_, ALPHA);
+    MFUNC::SMOOTHSREDNIY(NX, NY, Q_);
+    measureIterate(1);
+    con.list({"Iteration = ", std::int32_t(1)});
+    return true;
+  };
+  // Update k >= 2: the misfits of iterate k-1, its gradient, the conjugate direction, the step along
+  // it, the whole smoothing, then the section and the measures of iterate k.
+  auto laterUpdate = [&](std::int32_t k) {
+    direct(Q_);
+    measureMisfits(k - 1);
+    gradient();
+    if (!conjugateDirection()) return false;
+    direct(P_);
+    double ALPHA = 0.0;
+    if (!stepLength(P_, ALPHA)) return false;
+    con.list({ALPHA});
+    update(P_, ALPHA);
+    smoothIterate(G, DX, NX, NY, ZMAX, LXC, APP_WIDTH_UP, APP_WIDTH_DOWN, Q_, SW);
+    writeSection(k);
+    measureIterate(k);
+    std::copy(P_.data(), P_.data() + n, P0_.data());
+    con.list({"Iteration = ", k});
+    return true;
+  };
 
-    // 14-25. Later iterations.
-    for (std::int32_t k = 2; going && k <= MAXITER; ++k) {
-      direct(Q_);
-      measureMisfits(k - 1);
-      gradient();
-
-      const double den = MFUNC::SCALARAB(NX, NY, JJ0_, JJ0_);
-      if (den == 0.0) {
-        zeroDenominator();
-        break;
-      }
-      const double BETA = MFUNC::SCALARAB(NX, NY, JJ_, JJ_) / den;
-      {
-        const double* jj = JJ_.data();
-        const double* p0 = P0_.data();
-        double* p = P_.data();
-        double* jj0 = JJ0_.data();
-        for (std::ptrdiff_t m = 0; m < n; ++m) {
-          p[m] = jj[m] + BETA * p0[m];
-          jj0[m] = jj[m];
-        }
-      }
-
-      direct(P_);
-      if (!stepLength(P_, ALPHA)) {
-        zeroDenominator();
-        break;
-      }
-      con.list({ALPHA});
-      update(P_, ALPHA);
-      smoothIterate(G, DX, NX, NY, ZMAX, LXC, APP_WIDTH_UP, APP_WIDTH_DOWN, Q_, SW);
-
-      const char* section = k == 2 ? "Model_InitSurf_1D_n=3.dat"
-                            : k == 5 ? "Model_InitSurf_1D_n=5.dat"
-                            : k == 7 ? "Model_InitSurf_1D_n=7.dat"
-                                     : nullptr;
-      if (section) {
-        const std::int32_t unit = k == 2 ? 10 : k == 5 ? 11 : 12;
-        MFUNC::SOLQ_1DX(NX, NY, Q_, NY / 2, SW.Q1DX);
-        const double XA = 0.5 * LXC - 1.5 * APP_WIDTH_UP;
-        const double XB = 0.5 * LXC + APP_WIDTH_DOWN + 0.5 * APP_WIDTH_UP;
-        MGNU::RECORDGNU2D_Q1D(G, unit, section, 25, LXC, XA, XB, ZMAX, SW.Q1DX, NX);
-      }
-
-      measureIterate(k);
-      std::copy(P_.data(), P_.data() + n, P0_.data());
-      con.list({"Iteration = ", k});
-    }
+  // ---- The road of a call
+  measureInitialApproximation();
+  if (kind == Kind::None) {
+    con.list({"No data kind selected: the initial approximation is kept"});
+  } else if (firstUpdate()) {
+    for (std::int32_t k = 2; k <= MAXITER; ++k)
+      if (!laterUpdate(k)) break;
   }
-
-  // End.
   for (IndexValueFile* f : {&f218, &f212, &f213, &f214, &f215, &f216, &f217}) f->close();
 }
 

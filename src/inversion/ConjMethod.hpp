@@ -23,7 +23,9 @@ using tsu::StationWindows;
 // the middle-row sections "Model_InitSurf_1D_n=3/5/7.dat" after iterations 2, 5 and 7, and two console
 // records per update. ETA_, ETAT_DIRICHLET and FREAL_ are work fields. The F_EXACT_DIRICHLET argument is
 // not read (G's is). With no flag set the measures of the initial approximation are written and Q_ is
-// kept; a zero denominator stops the iteration at the iterate reached.
+// kept. The iteration stops before an update, at the iterate reached and with the records written so far,
+// when D or <JJ0_, JJ0_> is 0 (" Zero denominator: the iteration stops") or when D, the step's numerator,
+// ALPHA, BETA or either inner product behind BETA is not finite (" Non-finite step: the iteration stops").
 void CONJMETHOD(const MDCMN::Shared& G, double DX, double DY, double TAU, std::int32_t NX, std::int32_t NY,
                 std::int32_t NT, std::int32_t NS, const Field2D& C_, double ZMAX, std::int32_t DART_FLAG,
                 std::int32_t DIRICHLET_FLAG, std::int32_t COMMON_FLAG, const StationCoords& XY_,

@@ -74,6 +74,12 @@ void LANDITER(const MDCMN::Shared& G, double DX, double DY, double TAU, std::int
               double X1, double Y1, double X2, double Y2, Field2D& ETAT_DIRICHLET, StationSeries& FREAL_,
               double MU, std::int32_t MAXITER, std::int32_t /*UNUSED*/, const Field2D& Q_EXACT, Field2D& Q_) {
   requireCount("LANDITER", MAXITER);
+  // Only an iteration calls the solvers.
+  if (MAXITER > 0) {
+    MDAIP::requireSolverSizes("LANDITER", NX, NY, NT);
+    MDAIP::requireSolverArrays("LANDITER", G, DX, DY, NX, NY, NT, NS, MX, MY, XY_, {&C_, &Q_, &ETAT_DIRICHLET},
+                               {&FREAL_, &FEXACT_}, &ETA_);
+  }
   tsu::Array<double, 1> NORMQ("NORMQ", tsu::Bounds{0, MAXITER});
   tsu::AdjointField PSI("PSI", tsu::Bounds{0, NX}, tsu::Bounds{0, NY}, tsu::Bounds{0, 2});
   Field2D JJ_("JJ_", tsu::Bounds{0, NX}, tsu::Bounds{0, NY});
@@ -112,6 +118,12 @@ void LANDITERCOMBINED(const MDCMN::Shared& G, double DX, double DY, double TAU, 
                       StationWindows& ETA_, Field2D& ETAT_DIRICHLET, StationSeries& FREAL_, double MU,
                       std::int32_t MAXITER, double W, const Field2D& Q_EXACT, Field2D& Q_) {
   requireCount("LANDITERCOMBINED", MAXITER);
+  // Only an iteration calls the solvers.
+  if (MAXITER > 0) {
+    MDAIP::requireSolverSizes("LANDITERCOMBINED", NX, NY, NT);
+    MDAIP::requireSolverArrays("LANDITERCOMBINED", G, DX, DY, NX, NY, NT, NS, MX, MY, XY_,
+                               {&C_, &Q_, &ETAT_DIRICHLET, &F_EXACT_DIRICHLET}, {&FREAL_, &FEXACT_}, &ETA_);
+  }
   tsu::Array<double, 1> NORMQ("NORMQ", tsu::Bounds{0, MAXITER});
   tsu::AdjointField PSI("PSI", tsu::Bounds{0, NX}, tsu::Bounds{0, NY}, tsu::Bounds{0, 2});
   Field2D JJ1_("JJ1_", tsu::Bounds{0, NX}, tsu::Bounds{0, NY});

@@ -30,7 +30,8 @@ double FUNCJ(std::int32_t NT, std::int32_t NS, double TAU, double ZMAX, const St
 // "Model_FuncJ.dat" (k, FUNCJ of iterate k-1), "NormQ.dat" (k, relative error of iterate k against
 // Q_EXACT) and "NormE.dat" (k, NORME of iterate k). On return FREAL_ and ETAT_DIRICHLET hold the
 // direct solution of iterate MAXITER-1 and ETA_ the residual windows of the last conjugate problem.
-// UNUSED is not read. MAXITER below 0 is refused (status 1) before any file is touched.
+// UNUSED is not read. MAXITER below 0 is refused (status 1) before any file is touched, and so, when
+// MAXITER is above 0, are sizes the solvers cannot take (MDAIP::requireSolverSizes and requireSolverArrays).
 void LANDITER(const MDCMN::Shared& G, double DX, double DY, double TAU, std::int32_t NX, std::int32_t NY,
               std::int32_t NT, std::int32_t NS, const Field2D& C_, double ZMAX, const StationCoords& XY_,
               const StationSeries& FEXACT_, double RWIN, std::int32_t MX, std::int32_t MY, StationWindows& ETA_,
@@ -44,7 +45,7 @@ void LANDITER(const MDCMN::Shared& G, double DX, double DY, double TAU, std::int
 // ("NormQ_Common.dat", single precision); the variants are not carried on. The misfits E1 (NORME),
 // E2REL (NORM of ETAT_DIRICHLET against F_EXACT_DIRICHLET) and EW = W * E1 + (1 - W) * E2REL of iterate
 // k go to "NormE_DART.dat", "NormE_Dirichlet.dat" and "NormE_Common.dat". "Model_FuncJ.dat" is created
-// and left without records. MAXITER below 0 is refused (status 1) before any file is touched.
+// and left without records. MAXITER and the solvers' limits are refused as for LANDITER.
 void LANDITERCOMBINED(const MDCMN::Shared& G, double DX, double DY, double TAU, std::int32_t NX, std::int32_t NY,
                       std::int32_t NT, std::int32_t NS, const Field2D& C_, double ZMAX, const StationCoords& XY_,
                       const StationSeries& FEXACT_, double X1, double Y1, double X2, double Y2,

@@ -309,4 +309,24 @@ void SOLVECONJPR4DIRICHLET(const MDCMN::Shared& G, double DX, double DY, double 
   SOLVECONJPR4DIRICHLET(G, DX, DY, TAU, NX, NY, NT, C_, ZMAX, X1, Y1, X2, Y2, F_EXACT, ETA_, PSI_, W);
 }
 
+void requireSolverSizes(const char* proc, std::int32_t NX, std::int32_t NY, std::int32_t NT) {
+  const std::string P(proc);
+  if (NX < 1 || NY < 1)
+    tsu::refuseSettings(P + ": NX = " + std::to_string(NX) + ", NY = " + std::to_string(NY) +
+                        "; the grid needs NX >= 1 and NY >= 1");
+  if (NT < 2) tsu::refuseSettings(P + ": NT = " + std::to_string(NT) + "; the direct problem needs NT >= 2");
+}
+
+void requireSolverArrays(const char* proc, const MDCMN::Shared& G, double DX, double DY, std::int32_t NX,
+                         std::int32_t NY, std::int32_t NT, std::int32_t NS, std::int32_t MX, std::int32_t MY,
+                         const StationCoords& XY_, std::initializer_list<const Field2D*> fields,
+                         std::initializer_list<const StationSeries*> series, const StationWindows* ETA_) {
+  const std::int32_t ns = std::max<std::int32_t>(NS, 0);
+  for (const Field2D* f : fields) scheme::requireShape(proc, *f, {{0, NX}, {0, NY}});
+  for (const StationSeries* f : series) scheme::requireShape(proc, *f, {{0, NT}, {1, ns}});
+  if (ETA_) scheme::requireShape(proc, *ETA_, {{0, MX}, {0, MY}, {0, NT}, {1, ns}});
+  scheme::requireShape(proc, XY_, {{1, ns}, {1, 2}});
+  scheme::requireWindowsInside(std::string(proc) + ": ", "", G.XMIN, G.YMIN, DX, DY, MX, MY, NX, NY, ns, XY_);
+}
+
 }  // namespace MDAIP

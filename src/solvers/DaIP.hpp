@@ -4,6 +4,7 @@
 // optional workspace that a caller solving many times on one grid keeps alive across calls; without
 // it each call allocates its own work arrays.
 #include <cstdint>
+#include <initializer_list>
 
 #include "base/Array.hpp"
 #include "base/MDCMN.hpp"
@@ -53,5 +54,18 @@ void SOLVECONJPR4DIRICHLET(const MDCMN::Shared& G, double DX, double DY, double 
 void SOLVECONJPR4DIRICHLET(const MDCMN::Shared& G, double DX, double DY, double TAU, std::int32_t NX,
                            std::int32_t NY, std::int32_t NT, const Field2D& C_, double ZMAX, double X1, double Y1,
                            double X2, double Y2, const Field2D& F_EXACT, const Field2D& ETA_, AdjointField& PSI_);
+
+// The solvers' limits for a procedure that solves many times, checked once before it opens a file, in two
+// parts so that the procedure's own checks can stand between them. Each message begins with the name
+// `proc` and names the arguments of its call. First the grid (NX, NY >= 1) and the time levels of the
+// direct problem (NT >= 2), status 1.
+void requireSolverSizes(const char* proc, std::int32_t NX, std::int32_t NY, std::int32_t NT);
+// Then the arrays the procedure hands to the solvers against the shapes its sizes give (error 408):
+// `fields` on the grid, `series` 0:NT by 1:NS, the station windows ETA_ when given and XY_; and every
+// station window inside the grid (status 1). A negative NS counts as 0, as in the solvers.
+void requireSolverArrays(const char* proc, const MDCMN::Shared& G, double DX, double DY, std::int32_t NX,
+                         std::int32_t NY, std::int32_t NT, std::int32_t NS, std::int32_t MX, std::int32_t MY,
+                         const StationCoords& XY_, std::initializer_list<const Field2D*> fields,
+                         std::initializer_list<const StationSeries*> series, const StationWindows* ETA_);
 
 }  // namespace MDAIP

@@ -11,7 +11,6 @@
 #include "io/IndexValueFile.hpp"
 #include "model/TestSource.hpp"
 #include "solvers/DaIP.hpp"
-#include "solvers/Scheme.hpp"
 
 namespace MDAIP {
 
@@ -23,74 +22,66 @@ namespace {
 
 std::string num(std::int64_t v) { return std::to_string(v); }
 
-// Everything the study indexes must lie inside its arrays; checked before any file is opened.
-void checkNoiseLevelSizes(const MDCMN::Shared& G, double DX, double DY, std::int32_t NX, std::int32_t NY,
-                          std::int32_t NT, std::int32_t NS, const Field2D& C_, const Field2D& ETAT_DIRICHLET,
-                          const StationCoords& XY_, std::int32_t MX, std::int32_t MY, std::int32_t NMODES,
-                          std::int32_t& NR) {
+// Everything the study indexes must lie inside its arrays; checked before any file is opened. Gives NR.
+std::int32_t checkNoiseLevelSizes(const MDCMN::Shared& G, double DX, double DY, std::int32_t NX, std::int32_t NY,
+                                  std::int32_t NT, std::int32_t NS, const Field2D& C_, const Field2D& ETAT_DIRICHLET,
+                                  const StationCoords& XY_, std::int32_t MX, std::int32_t MY, std::int32_t NMODES) {
   const char* P = "COMPNOISELEVEL";
-  if (NX < 1 || NY < 1) refuse(P, "NX = " + num(NX) + ", NY = " + num(NY) + "; the grid needs NX >= 1 and NY >= 1");
-  if (NT < 2) refuse(P, "NT = " + num(NT) + "; the direct problem needs NT >= 2");
+  requireSolverSizes(P, NX, NY, NT);
   if (NMODES < 0) refuse(P, "NMODES = " + num(NMODES) + "; the number of modes cannot be negative");
   if (NS < 0) refuse(P, "NS = " + num(NS) + "; the number of stations cannot be negative");
   const std::int64_t sq = std::int64_t(NX) * NX + std::int64_t(NY) * NY;
   if (sq > std::numeric_limits<std::int32_t>::max())
     refuse(P, "NX*NX + NY*NY = " + num(sq) + " does not fit a 32-bit integer");
-  NR = static_cast<std::int32_t>(0.5 * std::sqrt(static_cast<double>(static_cast<std::int32_t>(sq))));
+  const auto NR = static_cast<std::int32_t>(0.5 * std::sqrt(static_cast<double>(static_cast<std::int32_t>(sq))));
   if (NR < 1) refuse(P, "NR = int(0.5*sqrt(NX*NX + NY*NY)) = " + num(NR) + "; the radius needs NR >= 1");
-  const Bounds bx{0, NX}, by{0, NY};
-  scheme::requireShape(P, C_, {bx, by});
-  scheme::requireShape(P, ETAT_DIRICHLET, {bx, by});
-  scheme::requireShape(P, XY_, {{1, NS}, {1, 2}});
-  scheme::requireWindowsInside(std::string(P) + ": ", "", G.XMIN, G.YMIN, DX, DY, MX, MY, NX, NY, NS, XY_);
+  requireSolverArrays(P, G, DX, DY, NX, NY, NT, NS, MX, MY, XY_, {&C_, &ETAT_DIRICHLET}, {}, nullptr);
+  return NR;
 }
 
-}  // namespace
-
-void COMPNOISELEVEL(const MDCMN::Shared& G, double LX, double LY, double DX, double DY, double TAU, std::int32_t NX,
-                    std::int32_t NY, std::int32_t NT, std::int32_t NS, double RWIN, const Field2D& C_, double ZMAX,
-                    double X1, double Y1, double X2, double Y2, Field2D& ETAT_DIRICHLET, double AMP, double R0,
-                    const StationCoords& XY_, std::int32_t MX, std::int32_t MY, std::int32_t NMODES, double& NOISE) {
-  std::int32_t NR = 0;
-  checkNoiseLevelSizes(G, DX, DY, NX, NY, NT, NS, C_, ETAT_DIRICHLET, XY_, MX, MY, NMODES, NR);
-  const double R = 0.5 * std::sqrt(LX * LX + LY * LY);
-  const double DR = R / NR;
-
-  Field2D Q_("Q_", Bounds{0, NX}, Bounds{0, NY});
-  tsu::Array<double, 1> Q_R("Q_R", Bounds{0, NR});
-  tsu::Array<double, 1> A_M("A_M", Bounds{1, NMODES});
-  tsu::Array<double, 1> MU_M("MU_M", Bounds{1, NMODES});
-  tsu::Array<double, 1> ETA_EXACT_M("ETA_EXACT_M", Bounds{0, NT});
-  tsu::Array<double, 1> J0_K("J0_K", Bounds{1, NMODES});
-  tsu::StationWindows ETA_("ETA_", Bounds{0, MX}, Bounds{0, MY}, Bounds{0, NT}, Bounds{1, NS});
-  tsu::StationSeries FS_("FS_", Bounds{0, NT}, Bounds{1, NS});
-
+// The four files of the study, opened together in this order and closed together.
+struct NoiseLevelFiles {
   tsu::rec::Writer grid, radial, series;
   MGRADMETHOD::IndexValueFile coeffs;
-  grid.openOrStop("Q_model_NoiseLev.dat");
-  radial.openOrStop("Q_model_NoiseLevR.dat");
-  coeffs.open("A_m.dat");
-  series.openOrStop("Eta_exact_t.dat");
+  NoiseLevelFiles() {
+    grid.openOrStop("Q_model_NoiseLev.dat");
+    radial.openOrStop("Q_model_NoiseLevR.dat");
+    coeffs.open("A_m.dat");
+    series.openOrStop("Eta_exact_t.dat");
+  }
+  void close() {
+    grid.close();
+    radial.close();
+    coeffs.close();
+    series.close();
+  }
+};
 
+// The radial test source in the middle of the domain: on the grid into Q_ and along a radius, NR + 1
+// radii DR apart, into Q_R, each written as it is made.
+void makeTestSource(const MDCMN::Shared& G, double LX, double LY, double DX, double DY, std::int32_t NX,
+                    std::int32_t NY, double ZMAX, double AMP, double R0, std::int32_t NR, double DR, Field2D& Q_,
+                    tsu::Array<double, 1>& Q_R, NoiseLevelFiles& files) {
   for (std::int32_t i = 0; i <= NX; ++i) {
     const double x = G.XMIN + i * DX;
     for (std::int32_t j = 0; j <= NY; ++j) {
       const double y = G.YMIN + j * DY;
       Q_(i, j) = MFUNC::MODELINITSURF_NOISELEVXY(LX, LY, ZMAX, AMP, R0, x, y);
-      grid.list({x, y, Q_(i, j)});
+      files.grid.list({x, y, Q_(i, j)});
     }
-    grid.list({});
+    files.grid.list({});
   }
   for (std::int32_t l = 0; l <= NR; ++l) {
     const double r = l * DR;
     Q_R(l) = MFUNC::MODELINITSURF_NOISELEVR(ZMAX, AMP, R0, r);
-    radial.list({r, Q_R(l)});
+    files.radial.list({r, Q_R(l)});
   }
+}
 
-  SOLVEDIRPR(G, DX, DY, TAU, NX, NY, NT, NS, RWIN, C_, ZMAX, Q_, XY_, MX, MY, ETA_, X1, Y1, X2, Y2, ETAT_DIRICHLET,
-             FS_);
-
-  // Fourier-Bessel coefficients: composite Simpson over the radius (for odd NR the last interval is left out).
+// Fourier-Bessel coefficients A_M of the radial source on the disc of radius R, with the roots MU_M:
+// composite Simpson over the radius (for odd NR the last interval is left out).
+void fourierBessel(std::int32_t NMODES, std::int32_t NR, double DR, double R, const tsu::Array<double, 1>& Q_R,
+                   tsu::Array<double, 1>& MU_M, tsu::Array<double, 1>& A_M, NoiseLevelFiles& files) {
   for (std::int32_t m = 1; m <= NMODES; ++m) {
     const double mu = MU_M(m) = MFUNC::GETROOTJ0(m - 1);
     double S = 0;
@@ -100,9 +91,19 @@ void COMPNOISELEVEL(const MDCMN::Shared& G, double LX, double LY, double DX, dou
                (Q_R(l + 1) * j0((mu * rc) / R)) * rc);
     }
     A_M(m) = ((DR * S) / 3.0) / ((((0.5 * R) * R) * j1(mu)) * j1(mu));
-    coeffs.put(m, A_M(m));
+    files.coeffs.put(m, A_M(m));
   }
+}
 
+// The exact series at every station against the grid solution in the middle of its window ETA_: one
+// console line per station, the summed error last; NOISE sums the relative errors. Station 5's two
+// series go to "Eta_exact_t.dat".
+void compareAtStations(const MDCMN::Shared& G, double LX, double LY, double DX, double DY, double TAU,
+                       std::int32_t NT, std::int32_t NS, const StationCoords& XY_, std::int32_t MX, std::int32_t MY,
+                       std::int32_t NMODES, double R, const tsu::Array<double, 1>& MU_M,
+                       const tsu::Array<double, 1>& A_M, const tsu::StationWindows& ETA_,
+                       tsu::Array<double, 1>& ETA_EXACT_M, tsu::Array<double, 1>& J0_K, NoiseLevelFiles& files,
+                       double& NOISE) {
   const std::int32_t IX0 = (MX + 1) / 2, IY0 = (MY + 1) / 2;
   double SUMERR = 0;
   NOISE = 0;
@@ -119,7 +120,7 @@ void COMPNOISELEVEL(const MDCMN::Shared& G, double LX, double LY, double DX, dou
       double e = 0;
       for (std::int32_t m = 1; m <= NMODES; ++m) e = e + (J0_K(m) * A_M(m)) * std::cos((MU_M(m) * t) / R);
       ETA_EXACT_M(n) = e;
-      if (k == 5) series.list({t, e, ETA_(IX0, IY0, n, k)});
+      if (k == 5) files.series.list({t, e, ETA_(IX0, IY0, n, k)});
     }
     double S1 = 0, S2 = 0;
     const auto err = [&](std::int32_t n) { return ETA_EXACT_M(n) - ETA_(IX0, IY0, n, k); };
@@ -137,11 +138,35 @@ void COMPNOISELEVEL(const MDCMN::Shared& G, double LX, double LY, double DX, dou
     SUMERR = SUMERR + ERR;
   }
   console.list({"NoiseLev1 =", SUMERR});
+}
 
-  grid.close();
-  radial.close();
-  coeffs.close();
-  series.close();
+}  // namespace
+
+void COMPNOISELEVEL(const MDCMN::Shared& G, double LX, double LY, double DX, double DY, double TAU, std::int32_t NX,
+                    std::int32_t NY, std::int32_t NT, std::int32_t NS, double RWIN, const Field2D& C_, double ZMAX,
+                    double X1, double Y1, double X2, double Y2, Field2D& ETAT_DIRICHLET, double AMP, double R0,
+                    const StationCoords& XY_, std::int32_t MX, std::int32_t MY, std::int32_t NMODES, double& NOISE) {
+  const std::int32_t NR = checkNoiseLevelSizes(G, DX, DY, NX, NY, NT, NS, C_, ETAT_DIRICHLET, XY_, MX, MY, NMODES);
+  const double R = 0.5 * std::sqrt(LX * LX + LY * LY);
+  const double DR = R / NR;
+
+  Field2D Q_("Q_", Bounds{0, NX}, Bounds{0, NY});
+  tsu::Array<double, 1> Q_R("Q_R", Bounds{0, NR});
+  tsu::Array<double, 1> A_M("A_M", Bounds{1, NMODES});
+  tsu::Array<double, 1> MU_M("MU_M", Bounds{1, NMODES});
+  tsu::Array<double, 1> ETA_EXACT_M("ETA_EXACT_M", Bounds{0, NT});
+  tsu::Array<double, 1> J0_K("J0_K", Bounds{1, NMODES});
+  tsu::StationWindows ETA_("ETA_", Bounds{0, MX}, Bounds{0, MY}, Bounds{0, NT}, Bounds{1, NS});
+  tsu::StationSeries FS_("FS_", Bounds{0, NT}, Bounds{1, NS});
+
+  NoiseLevelFiles files;
+  makeTestSource(G, LX, LY, DX, DY, NX, NY, ZMAX, AMP, R0, NR, DR, Q_, Q_R, files);
+  SOLVEDIRPR(G, DX, DY, TAU, NX, NY, NT, NS, RWIN, C_, ZMAX, Q_, XY_, MX, MY, ETA_, X1, Y1, X2, Y2, ETAT_DIRICHLET,
+             FS_);
+  fourierBessel(NMODES, NR, DR, R, Q_R, MU_M, A_M, files);
+  compareAtStations(G, LX, LY, DX, DY, TAU, NT, NS, XY_, MX, MY, NMODES, R, MU_M, A_M, ETA_, ETA_EXACT_M, J0_K, files,
+                    NOISE);
+  files.close();
 }
 
 void SVDDIRPR_R(MDCMN::Shared& G, double R, std::int32_t NR, std::int32_t NMODES, double TAU, std::int32_t NT,

@@ -235,20 +235,37 @@ TEST(ConjMethod, NoFlagKeepsTheInitialApproximation) {
   for (const char* f : kSections) EXPECT_FALSE(r.has(f)) << f;
 }
 
-TEST(ConjMethod, ZeroDenominatorStopsAtTheIterateReached) {
-  // Final-time data equal to the initial approximation's own response: the gradient vanishes, so does
-  // the response to the direction, and D = 0 before the first step.
-  Experiment e;
-  MDAIP::SOLVEDIRPR(e.G, e.G.DX, e.G.DY, e.G.TAU, e.G.NX, e.G.NY, e.G.NT, e.G.NS, e.G.RWIN, e.G.C, e.G.ZMAX, e.Q0,
-                    e.G.FCOORD, e.G.MX, e.G.MY, e.G.ETA, e.G.X1, e.G.Y1, e.G.X2, e.G.Y2, e.G.F_EXACT_DIRICHLET,
-                    e.G.FREAL);
-  Experiment::Result r;
-  e.run(0, 1, 0, 3, r);
-  EXPECT_EQ(r.console, std::vector<std::string>{" Zero denominator: the iteration stops"});
-  expectSameField(r.Q, e.Q0);
-  EXPECT_EQ(indices(r.lines("NormQ_Dirichlet.dat")), upTo(0));
-  EXPECT_EQ(indices(r.lines("NormEnergy.dat")), upTo(0));
-  EXPECT_EQ(r.lines("NormE_Dirichlet.dat"), std::vector<std::string>{tsu::rec::listInt(0) + tsu::rec::listDouble(0.0)});
+TEST(ConjMethod, AStepThatCannotBeFormedStopsAtTheIterateReached) {
+  const struct {
+    const char* what;
+    double raise;  // added to the final-time data at every node
+    std::string record;
+    std::string misfit;  // record 0 of "NormE_Dirichlet.dat"
+  } cases[] = {
+      // Final-time data equal to the initial approximation's own response: the gradient vanishes, so does
+      // the response to the direction, and D = 0 before the first step.
+      {"zero denominator", 0.0, " Zero denominator: the iteration stops",
+       tsu::rec::listInt(0) + tsu::rec::listDouble(0.0)},
+      // The same data raised by 1e200: the gradient and the response to it are so large that D overflows
+      // before the first step (the single-precision misfit already has).
+      {"non-finite step", 1e200, " Non-finite step: the iteration stops",
+       tsu::rec::listInt(0) + tsu::rec::listDouble(static_cast<double>(INFINITY))},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Experiment e;
+    MDAIP::SOLVEDIRPR(e.G, e.G.DX, e.G.DY, e.G.TAU, e.G.NX, e.G.NY, e.G.NT, e.G.NS, e.G.RWIN, e.G.C, e.G.ZMAX, e.Q0,
+                      e.G.FCOORD, e.G.MX, e.G.MY, e.G.ETA, e.G.X1, e.G.Y1, e.G.X2, e.G.Y2, e.G.F_EXACT_DIRICHLET,
+                      e.G.FREAL);
+    for (std::ptrdiff_t k = 0; k < e.G.F_EXACT_DIRICHLET.size(); ++k) e.G.F_EXACT_DIRICHLET.data()[k] += c.raise;
+    Experiment::Result r;
+    e.run(0, 1, 0, 3, r);
+    EXPECT_EQ(r.console, std::vector<std::string>{c.record});
+    expectSameField(r.Q, e.Q0);
+    EXPECT_EQ(indices(r.lines("NormQ_Dirichlet.dat")), upTo(0));
+    EXPECT_EQ(indices(r.lines("NormEnergy.dat")), upTo(0));
+    EXPECT_EQ(r.lines("NormE_Dirichlet.dat"), std::vector<std::string>{c.misfit});
+  }
 }
 
 TEST(ConjMethod, SectionsTakeTheMiddleRowOfTheSmoothedIterate) {

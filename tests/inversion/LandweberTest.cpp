@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -277,17 +279,40 @@ TEST_F(Landweber, OneUpdateMovesAgainstTheGradient) {
     }
 }
 
-TEST_F(Landweber, NegativeIterationCountIsRefusedBeforeAnyFile) {
-  for (int which = 0; which < 2; ++which) {
-    try {
-      which == 0 ? e.landiter(1.0, -1) : e.combined(1.0, -1, 0.5);
-      ADD_FAILURE() << "no refusal";
-    } catch (const tsu::FatalError& err) {
-      EXPECT_EQ(err.number(), 1);
-      EXPECT_NE(std::string(err.what()).find("MAXITER = -1"), std::string::npos) << err.what();
+TEST_F(Landweber, CallsOutsideTheLimitsAreRefusedBeforeAnyFile) {
+  const struct {
+    const char* what;
+    std::function<void(Experiment&)> change;
+    int MAXITER;
+    const char* inErr;
+  } cases[] = {
+      {"a negative count", [](Experiment&) {}, -1, "MAXITER = -1"},
+      // The solvers' limits, named by the arguments of the call and not by a setting of Input.ini.
+      {"one time step", [](Experiment& x) { x.NT = 1; }, 2, "NT = 1"},
+      {"a station window outside the grid", [](Experiment& x) { x.XY(1, 1) = 0.05; }, 2, "window of station 1"},
+  };
+  for (const auto& c : cases)
+    for (const std::string proc : {"LANDITER", "LANDITERCOMBINED"}) {
+      SCOPED_TRACE(proc + ", " + c.what);
+      TempDir scratch;
+      InDir here(scratch.path());
+      Experiment x;
+      c.change(x);
+      try {
+        proc == "LANDITER" ? x.landiter(1.0, c.MAXITER) : x.combined(1.0, c.MAXITER, 0.5);
+        ADD_FAILURE() << "no refusal";
+      } catch (const tsu::FatalError& err) {
+        const std::string m = err.what();
+        EXPECT_EQ(err.number(), 1);
+        EXPECT_NE(m.find(c.inErr), std::string::npos) << m;
+        EXPECT_NE(m.find(proc), std::string::npos) << m;
+        if (proc == "LANDITER") {
+          EXPECT_EQ(m.find("LANDITERCOMBINED"), std::string::npos) << m;
+        }
+        EXPECT_EQ(m.find("Input.ini"), std::string::npos) << m;
+      }
+      EXPECT_TRUE(std::filesystem::is_empty(scratch.path()));
     }
-  }
-  for (const char* f : {"NormQ.dat", "Model_FuncJ.dat", "NormQ_DART.dat"}) EXPECT_FALSE(fileExists(f)) << f;
 }
 
 // ---- LANDITERCOMBINED ---------------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -25,9 +26,10 @@ std::vector<std::string> settings(const std::map<int, std::string>& changes) {
   return r;
 }
 
-RunResult run(const std::vector<std::string>& s, const TempDir& dir) {
+// NX and NY of the bathymetry follow the steps DX and DY of the settings.
+RunResult run(const std::vector<std::string>& s, const TempDir& dir, int NX = 30, int NY = 50) {
   writeFile(dir.file("Input.ini"), joinRecords(s));
-  writeFile(dir.file("Model_Bath.dat"), flatBath(30, 50, "4.0"));
+  writeFile(dir.file("Model_Bath.dat"), flatBath(NX, NY, "4.0"));
   return runProgramIn(dir.path());
 }
 
@@ -117,4 +119,41 @@ TEST(ReconstructionRun, SettingsOutsideTheMethodsLimitsAreRefusedBeforeAnyWork) 
                           none);
   EXPECT_EQ(n.status, 0) << n.err;
   EXPECT_NE(n.out.find(" No data kind selected: the initial approximation is kept"), std::string::npos) << n.out;
+}
+
+TEST(ReconstructionRun, DivergingIterationStopsBeforeAStepThatIsNotFinite) {
+  // With 3 km steps (NX = 20, NY = 33) the iteration diverges, its norms growing about five-fold per
+  // update, until the step's denominator overflows long before MAXITER = 160. The run ends normally with
+  // the last finite iterate; the single-precision norms may hold Infinity by then, but no file NaN.
+  const struct {
+    const char* what;
+    std::map<int, std::string> changes;
+  } cases[] = {
+      {"every data kind", {{3, "3000"}, {4, "3000"}, {35, "160"}}},
+      {"station data", {{3, "3000"}, {4, "3000"}, {35, "160"}, {15, "0"}, {16, "0"}}},
+      {"final-time data", {{3, "3000"}, {4, "3000"}, {35, "160"}, {14, "0"}, {16, "0"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const RunResult r = run(settings(c.changes), dir, 20, 33);
+    ASSERT_EQ(r.status, 0) << r.err;
+
+    const auto out = crlfLines(r.out);
+    const auto stop = std::find(out.begin(), out.end(), " Non-finite step: the iteration stops");
+    ASSERT_NE(stop, out.end()) << r.out;
+    ASSERT_EQ(std::prev(stop)->substr(0, 13), " Iteration = ");
+    const int last = std::stoi(std::prev(stop)->substr(13));
+    EXPECT_LT(last, 160);
+    ASSERT_NE(std::next(stop), out.end());
+    EXPECT_EQ(std::next(stop)->substr(0, 8), " Start: ");
+
+    // Every record written before the failed step stays: the measures of iterates 0..last, misfits included.
+    EXPECT_EQ(crlfLines(readFile(dir.file("NormEnergy.dat"))).size(), static_cast<std::size_t>(last) + 1);
+    EXPECT_EQ(crlfLines(readFile(dir.file("NormE_DART.dat"))).size(), static_cast<std::size_t>(last) + 1);
+    EXPECT_TRUE(fileExists(dir.file("Model_InitSurf_reconstruct_ConjM.dat")));
+    EXPECT_EQ(r.out.find("NaN"), std::string::npos);
+    for (const auto& f : std::filesystem::directory_iterator(dir.path()))
+      EXPECT_EQ(readFile(f.path().string()).find("NaN"), std::string::npos) << f.path();
+  }
 }
