@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/MDCMN.hpp"
+#include "base/Units.hpp"
 #include "base/Records.hpp"
 #include "inversion/ConjMethod.hpp"
 #include "io/IndexValueFile.hpp"
@@ -44,7 +45,7 @@ struct Experiment {
     const Bounds bx{0, G.NX}, by{0, G.NY};
     G.C.allocate(bx, by);
     G.C.fill(std::sqrt(9.81 * 0.3));
-    G.TAU = ((0.8 * G.DX) * G.DY) / (G.C(0, 0) * std::sqrt(G.DX * G.DX + G.DY * G.DY));
+    G.TAU = tsu::units::timeStep(G.DX, G.DY, G.C(0, 0));
     G.NT = 30;
     G.FCOORD.allocate(Bounds{1, 3}, Bounds{1, 2});
     const double xy[3][2] = {{0.5, 0.5}, {1.2, 0.45}, {1.9, 0.5}};

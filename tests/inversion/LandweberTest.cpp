@@ -9,6 +9,7 @@
 
 #include "base/FatalError.hpp"
 #include "base/MDCMN.hpp"
+#include "base/Units.hpp"
 #include "base/Records.hpp"
 #include "inversion/Landweber.hpp"
 #include "model/Norms.hpp"
@@ -107,7 +108,7 @@ struct Experiment {
     Q_EXACT.allocate(Bounds{0, NX}, Bounds{0, NY});
     Q.allocate(Bounds{0, NX}, Bounds{0, NY});
     C.fill(std::sqrt(9.81 * ZMAX));
-    TAU = ((0.8 * DX) * DY) / (C(0, 0) * std::sqrt(DX * DX + DY * DY));
+    TAU = tsu::units::timeStep(DX, DY, C(0, 0));
     for (int j = 0; j <= NY; ++j)
       for (int i = 0; i <= NX; ++i) {
         const double r = std::hypot(i - 12.0, j - 12.0) / 4.0;
