@@ -1,13 +1,25 @@
 #!/usr/bin/env bash
-# Builds one configuration: release (default) or checked (bounds checks and sanitizers).
+# Builds one configuration into build/<config>, all targets or the ones named after it:
+#   release  g++, optimised for this machine's processor (default)
+#   checked  g++, bounds checks, AddressSanitizer and UndefinedBehaviorSanitizer
+#   clang    clang++, otherwise as release
+#   generic  g++, as release but for any x86-64 processor (-DTSU_GENERIC=ON)
+# Every configuration names its compiler, so that neither CC/CXX nor the system's default c++ changes it.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 config=${1:-release}
+[ $# -gt 0 ] && shift
+gnu=(-DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++)
 case "$config" in
-  release) flags=(-DCMAKE_BUILD_TYPE=Release -DTSU_CHECKED=OFF) ;;
-  checked) flags=(-DCMAKE_BUILD_TYPE=Debug -DTSU_CHECKED=ON) ;;
-  *) echo "usage: build.sh [release|checked]" >&2; exit 2 ;;
+  release) flags=("${gnu[@]}" -DCMAKE_BUILD_TYPE=Release -DTSU_CHECKED=OFF -DTSU_GENERIC=OFF) ;;
+  checked) flags=("${gnu[@]}" -DCMAKE_BUILD_TYPE=Debug -DTSU_CHECKED=ON -DTSU_GENERIC=OFF) ;;
+  clang) flags=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Release -DTSU_CHECKED=OFF
+                -DTSU_GENERIC=OFF) ;;
+  generic) flags=("${gnu[@]}" -DCMAKE_BUILD_TYPE=Release -DTSU_CHECKED=OFF -DTSU_GENERIC=ON) ;;
+  *) echo "usage: build.sh [release|checked|clang|generic] [target...]" >&2; exit 2 ;;
 esac
+targets=()
+for t in "$@"; do targets+=(--target "$t"); done
 bash "$root/scripts/install-deps.sh"
 cmake -S "$root" -B "$root/build/$config" "${flags[@]}" >/dev/null
-cmake --build "$root/build/$config" -j "$(nproc)"
+cmake --build "$root/build/$config" -j "$(nproc)" "${targets[@]}"

@@ -35,6 +35,7 @@ struct Weighted11 {
 // on its own, so both passes walk the rows in memory order.
 template <class KX, class KY>
 void separable(std::int32_t NX, std::int32_t NY, Field2D& ARRIN) {
+  static_assert(KX::W == KY::W, "both passes leave the same border");
   constexpr int w = KX::W;
   if (NX < 2 * w || NY < 2 * w) return;
   // The passes walk the storage directly; it must be the (0:NX, 0:NY) field they are told it is.

@@ -91,6 +91,12 @@ inline Vec load(const double* p) {
   return v;
 }
 inline void store(double* p, Vec v) { std::memcpy(p, &v, sizeof v); }
+// The last lane of a followed by the first kLanes-1 lanes of b: the values one node to the left of b's.
+// __builtin_shufflevector is the one vector shuffle that both g++ (12 and later) and clang++ have.
+inline Vec lastThenFirst(Vec a, Vec b) {
+  static_assert(kLanes == 8, "the lane list below is written for 8 lanes");
+  return __builtin_shufflevector(a, b, 7, 8, 9, 10, 11, 12, 13, 14);
+}
 
 // The face terms of the operator, for one node or for kLanes nodes at once:
 // (0.5 * ((CQ(right) + CQ(left)) * (F(right) - F(left)))) / DX2, and the same along y with DY2.
@@ -116,12 +122,11 @@ inline void operatorRow(std::int32_t NX, double DX2, double DY2, const double* c
   double txLeft = faceTerm(cq[0], cq[1], f[0], f[1], DX2);
   std::int32_t i = 1;
   if (NX - 1 >= kLanes) {
-    using Idx = long long __attribute__((vector_size(64)));
     Vec left = Vec{} + txLeft;
     for (; i + kLanes <= NX; i += kLanes) {
       const Vec cqi = load(cq + i), fi = load(f + i);
       const Vec tx = faceTerm(cqi, load(cq + i + 1), fi, load(f + i + 1), DX2);
-      const Vec txm = __builtin_shuffle(left, tx, Idx{7, 8, 9, 10, 11, 12, 13, 14});
+      const Vec txm = lastThenFirst(left, tx);
       const Vec above = faceTerm(cqi, load(cqUp + i), fi, load(fUp + i), DY2);
       const Vec below = load(ty + i);
       store(ty + i, above);
