@@ -91,6 +91,12 @@ inline Vec load(const double* p) {
   return v;
 }
 inline void store(double* p, Vec v) { std::memcpy(p, &v, sizeof v); }
+// Every lane x, a negative zero included (0.0 + x would make it +0.0).
+inline Vec broadcast(double x) {
+  Vec v;
+  for (int l = 0; l < kLanes; ++l) v[l] = x;
+  return v;
+}
 // The last lane of a followed by the first kLanes-1 lanes of b: the values one node to the left of b's.
 // __builtin_shufflevector is the one vector shuffle that both g++ (12 and later) and clang++ have.
 inline Vec lastThenFirst(Vec a, Vec b) {
@@ -122,7 +128,7 @@ inline void operatorRow(std::int32_t NX, double DX2, double DY2, const double* c
   double txLeft = faceTerm(cq[0], cq[1], f[0], f[1], DX2);
   std::int32_t i = 1;
   if (NX - 1 >= kLanes) {
-    Vec left = Vec{} + txLeft;
+    Vec left = broadcast(txLeft);
     for (; i + kLanes <= NX; i += kLanes) {
       const Vec cqi = load(cq + i), fi = load(f + i);
       const Vec tx = faceTerm(cqi, load(cq + i + 1), fi, load(f + i + 1), DX2);

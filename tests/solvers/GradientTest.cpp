@@ -77,3 +77,20 @@ TEST(Gradient, KeptWorkspaceMatchesFreshOne) {
       for (int i = 0; i <= nx; ++i) ASSERT_EQ(kept.J(i, j), fresh.J(i, j)) << nx << "x" << ny << " " << i << "," << j;
   }
 }
+
+TEST(Gradient, ZerosKeepTheSignTheirFormulaGives) {
+  // On dry land (C = 0) every face term is a signed zero. Node (1, 1) is the first of a vector batch:
+  // its west face term is -0, and (P2 - P1)/TAU = -0 there, so the formula gives
+  // -0 - (TAU/2) * ((-0 - -0) + (-0 - +0)) = -0, and a west term rounded to +0 would give +0.
+  Case c(12, 2);
+  c.C.fill(0.0);
+  for (int j = 0; j <= 2; ++j)
+    for (int i = 0; i <= 12; ++i) {
+      const double v = i == 1 ? 0.0 : 1.0 - i;  // falling along x through +0 at i = 1
+      c.P(i, j, 1) = j == 1 ? v : v - 1.0;      // row 1 a ridge in y
+      c.P(i, j, 2) = c.P(i, j, 1);
+    }
+  c.P(1, 1, 2) = -0.0;
+  c.run(0.5, 0.5, 0.25);
+  EXPECT_TRUE(std::signbit(c.J(1, 1))) << c.J(1, 1);
+}
