@@ -17,6 +17,7 @@ enum : int {
   ERR_ALLOC = 41,      // insufficient virtual memory for an allocation
   ERR_VALUE = 59,      // bad value in a list-directed read
   ERR_INT_FIELD = 64,  // bad character in a fixed-width integer field
+  ERR_INTERNAL = 70,   // internal fault: a call with non-conforming arrays
   ERR_SUBSCRIPT = 408  // subscript out of bounds
 };
 
