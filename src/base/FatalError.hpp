@@ -12,7 +12,7 @@ enum : int {
   ERR_EOF = 24,        // end of file during a read
   ERR_NOT_FOUND = 29,  // file not found
   ERR_OPEN = 30,       // open failure other than a missing file (held by another program, ...)
-  ERR_ACCESS = 9,      // permission to access the file denied
+  ERR_ACCESS = 9,      // permission to access the file denied, or not a regular file
   ERR_WRITE = 38,      // write failure
   ERR_ALLOC = 41,      // insufficient virtual memory for an allocation
   ERR_VALUE = 59,      // bad value in a list-directed read
