@@ -4,6 +4,7 @@
 
 #include <cctype>
 
+#include "base/Records.hpp"
 #include "support/TestSupport.hpp"
 
 using namespace tsu::test;
@@ -117,6 +118,12 @@ TEST(Program, BrokenInputsStopWithAClearMessageAndStatus) {
       [](RunSetup& s) { s.writeBath = false; s.pipe = "Model_Bath.dat"; });
   add("bathymetry file an endless device", 9, "bathymetry file 'Model_Bath.dat': access denied or not a regular file",
       [](RunSetup& s) { s.writeBath = false; s.endless = "Model_Bath.dat"; });
+  // A first record that holds its three values, padded with blanks one byte past the longest record.
+  add("bathymetry record too long", 22, "file 'Model_Bath.dat', record 1: record longer than 67108864 bytes",
+      [](RunSetup& s) {
+        const std::size_t end = s.bath.find('\n');
+        s.bath.insert(end, tsu::rec::Reader::kRecordLimit + 1 - end, ' ');
+      });
   for (const Case& c : cases) {
     TempDir dir;
     const RunResult r = runWith(c.setup, dir, 120);  // a run that hangs fails instead of holding the tests
