@@ -3,6 +3,8 @@
 // unchecked in release builds; the checked build (TSU_CHECKED) stops the run with error 408.
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
+#include <limits>
 #include <new>
 #include <string>
 #include <vector>
@@ -17,8 +19,9 @@ struct Bounds {
   std::ptrdiff_t extent() const { return hi >= lo ? std::ptrdiff_t(hi) - lo + 1 : 0; }
 };
 
-[[noreturn]] void subscriptFault(const char* name, int position, int value, int lo, int hi);
+[[noreturn]] void subscriptFault(const char* name, int position, std::int64_t value, int lo, int hi);
 [[noreturn]] void allocationFault(const char* name, std::ptrdiff_t count);
+[[noreturn]] void allocationFault(const char* name, std::initializer_list<Bounds> bounds);
 
 template <class T, int R>
 class Array {
@@ -32,33 +35,32 @@ class Array {
     allocate(b...);
   }
 
-  // Allocation without a status: a failure stops the run (error 41 naming the array).
+  // Allocation without a status: a failure stops the run (error 41 naming the array and its bounds).
   template <class... B>
   void allocate(B... b) {
-    if (tryAllocate(b...) != 0) allocationFault(name_, count_);
+    if (tryAllocate(b...) != 0) allocationFault(name_, {b...});
   }
-  // Allocation with a status: 0 on success, 41 when the memory could not be had (array left empty).
+  // Allocation with a status: 0 on success, 41 when the memory could not be had or its size would
+  // not even fit in an address (array left empty).
   template <class... B>
   int tryAllocate(B... b) {
     static_assert(sizeof...(B) == R, "one Bounds per dimension");
     const Bounds list[R] = {b...};
+    // Elements whose bytes a pointer difference can count, so that neither product can wrap.
+    constexpr std::ptrdiff_t most = std::numeric_limits<std::ptrdiff_t>::max() / std::ptrdiff_t(sizeof(T));
     std::ptrdiff_t n = 1;
+    bool empty = false, tooLarge = false;
     for (int d = 0; d < R; ++d) {
       lo_[d] = list[d].lo;
       hi_[d] = list[d].hi;
-      stride_[d] = n;
-      n *= list[d].extent();
+      stride_[d] = n;  // kept past a product too large only by an empty array, which has no element
+      const std::ptrdiff_t e = list[d].extent();
+      empty = empty || e == 0;
+      tooLarge = tooLarge || (e > 0 && n > most / e);
+      if (!tooLarge) n *= e;
     }
-    count_ = n;
-    try {
-      data_.assign(static_cast<std::size_t>(n), T());
-    } catch (const std::bad_alloc&) {
+    if ((tooLarge && !empty) || !assignElements(empty ? 0 : n)) {
       deallocate();
-      count_ = n;
-      return ERR_ALLOC;
-    } catch (const std::length_error&) {
-      deallocate();
-      count_ = n;
       return ERR_ALLOC;
     }
     allocated_ = true;
@@ -67,7 +69,6 @@ class Array {
   void deallocate() {
     std::vector<T>().swap(data_);
     allocated_ = false;
-    count_ = 0;
     for (int d = 0; d < R; ++d) lo_[d] = 0, hi_[d] = -1, stride_[d] = 0;
   }
 
@@ -93,24 +94,34 @@ class Array {
   template <class... I>
   std::ptrdiff_t offset(I... i) const {
     static_assert(sizeof...(I) == R, "one subscript per dimension");
-    const int idx[R] = {static_cast<int>(i)...};
+    const std::int64_t idx[R] = {static_cast<std::int64_t>(i)...};
     std::ptrdiff_t off = 0;
     for (int d = 0; d < R; ++d) {
 #ifdef TSU_CHECKED
       if (idx[d] < lo_[d] || idx[d] > hi_[d]) subscriptFault(name_, d + 1, idx[d], lo_[d], hi_[d]);
 #endif
-      off += (std::ptrdiff_t(idx[d]) - lo_[d]) * stride_[d];
+      off += (idx[d] - lo_[d]) * stride_[d];
     }
     return off;
   }
 
  private:
+  // N elements of T(); false when the memory cannot be had.
+  bool assignElements(std::ptrdiff_t n) {
+    try {
+      data_.assign(static_cast<std::size_t>(n), T());
+      return true;
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+    return false;
+  }
+
   const char* name_ = "array";
   std::vector<T> data_;
   int lo_[R] = {};
   int hi_[R] = {};
   std::ptrdiff_t stride_[R] = {};
-  std::ptrdiff_t count_ = 0;
   bool allocated_ = false;
 };
 

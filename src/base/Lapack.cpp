@@ -4,8 +4,9 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
-#include <stdexcept>
 #include <string>
+
+#include "base/FatalError.hpp"
 
 // The Fortran entry points. Character arguments carry a hidden length after the last argument (the
 // gfortran convention); the C-coded BLAS routines ignore it, the Fortran-coded LAPACK ones read it.
@@ -28,22 +29,27 @@ namespace {
 // The library checks a leading dimension against max(1, rows) even for an empty matrix.
 int lead(int rows) { return rows > 1 ? rows : 1; }
 
+// A call the wrapper cannot make is a fault of the program, not of its input.
+[[noreturn]] void internalFault(const char* routine, const std::string& what) {
+  throw FatalError(ERR_INTERNAL, std::string(routine) + ": " + what);
+}
+
 // Rows and columns of an allocated array; an unallocated one is a caller's fault.
 int extent(const char* routine, const Matrix& a, int d) {
-  if (!a.allocated()) throw std::logic_error(std::string(routine) + ": array " + a.name() + " is not allocated");
+  if (!a.allocated()) internalFault(routine, std::string("array ") + a.name() + " is not allocated");
   return static_cast<int>(Bounds{a.lbound(d), a.ubound(d)}.extent());
 }
 int extent(const char* routine, const Vector& v) {
-  if (!v.allocated()) throw std::logic_error(std::string(routine) + ": array " + v.name() + " is not allocated");
+  if (!v.allocated()) internalFault(routine, std::string("array ") + v.name() + " is not allocated");
   return static_cast<int>(Bounds{v.lbound(0), v.ubound(0)}.extent());
 }
 
 void checkTrans(const char* routine, char t) {
-  if (t != 'N' && t != 'T') throw std::logic_error(std::string(routine) + ": transposition letter must be N or T");
+  if (t != 'N' && t != 'T') internalFault(routine, "transposition letter must be N or T");
 }
 
 [[noreturn]] void nonConforming(const char* routine, const std::string& sizes) {
-  throw std::logic_error(std::string(routine) + ": non-conforming arrays (" + sizes + ")");
+  internalFault(routine, "non-conforming arrays (" + sizes + ")");
 }
 
 std::string dims(const char* name, int r, int c) {

@@ -36,8 +36,8 @@ void DGEMV(char TRANS, int M, int N, double ALPHA, const double* A, int LDA, con
 int DGESVD(char JOBU, char JOBVT, int M, int N, double* A, int LDA, double* S, double* U, int LDU, double* VT,
            int LDVT, std::vector<double>& WORK);
 
-// Array forms. Sizes come from the arrays; a non-conforming call is a programming fault and throws
-// std::logic_error naming the routine and the sizes.
+// Array forms. Sizes come from the arrays; a non-conforming call is a programming fault that stops
+// the run with error 70 (ERR_INTERNAL), naming the routine and the sizes.
 void GEMM(char TRANSA, char TRANSB, double ALPHA, const Matrix& A, const Matrix& B, double BETA, Matrix& C);
 void GEMV(char TRANS, double ALPHA, const Matrix& A, const Vector& X, double BETA, Vector& Y);
 // Singular values only (JOBU = JOBVT = 'N'): A is overwritten, S must hold min(rows, columns) values.

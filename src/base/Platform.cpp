@@ -51,10 +51,15 @@ static int statusOfErrno(int e) {
 
 int openForReading(File& f, const std::string& name, Share share) {
   f.close();
-  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  // Without O_NONBLOCK a named pipe that no one writes would hold the open for ever.
+  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return statusOfErrno(errno);
+  // Read regular files only: a folder reads as an empty file, a pipe waits for its writer, a device
+  // may never end.
   struct stat st;
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {  // a folder opens here but reads as an empty file
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flags < 0 ||
+      ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
     ::close(fd);
     return ERR_ACCESS;
   }
@@ -76,6 +81,12 @@ int openForWriting(File& f, const std::string& name) {
     return ERR_OPEN;
   }
   return f.adopt(fd, "wb", name);
+}
+
+const char* openFault(int status) {
+  if (status == ERR_NOT_FOUND) return "file not found";
+  if (status == ERR_ACCESS) return "access denied or not a regular file";
+  return "access denied";
 }
 
 std::string fileName(const std::string& name, int len) {

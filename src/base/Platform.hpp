@@ -35,8 +35,11 @@ class File {
   std::string name_;
 };
 
-// IoStatus of the open: 0, 29 (no such file), 9 (access denied) or 30 (held by another program).
+// IoStatus of the open: 0, 29 (no such file), 9 (access denied, or not a regular file: a folder, a
+// pipe, a device) or 30 (held by another program). Returns at once whatever the file is.
 int openForReading(File& f, const std::string& name, Share share);
+// The fault of a failed openForReading as a message gives it ("file not found", ...).
+const char* openFault(int status);
 // Creates the file or writes it anew; other writers are denied while it is open.
 int openForWriting(File& f, const std::string& name);
 

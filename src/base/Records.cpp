@@ -60,6 +60,8 @@ std::string listReal(double v, int sig, int fixedWidth, int trailing, int expDig
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
+constexpr std::size_t kChunk = 1 << 20;  // bytes of one read from a file
+
 // A value as a message shows it: control and non-ASCII bytes as '?', long values cut.
 std::string shown(std::string_view tok) {
   std::string s(tok.substr(0, 40));
@@ -287,6 +289,7 @@ int Reader::open(const std::string& name, sys::Share share) {
   name_ = name;
   buf_.clear();
   pos_ = 0;
+  seen_ = 0;
   recno_ = 0;
   memory_ = false;
   const int st = sys::openForReading(file_, name, share);
@@ -310,37 +313,53 @@ bool Reader::fill() {
     pos_ = 0;
   }
   const std::size_t old = buf_.size();
-  buf_.resize(old + (1 << 20));
-  const std::size_t got = std::fread(&buf_[old], 1, 1 << 20, file_.get());
+  // A record longer than one read gets room at once for the longest one taken: grown step by
+  // step, the buffer would hold its old and its new copy together.
+  if (old >= kChunk && buf_.capacity() < limit_ + 1 + kChunk) buf_.reserve(limit_ + 1 + kChunk);
+  buf_.resize(old + kChunk);
+  const std::size_t got = std::fread(&buf_[old], 1, kChunk, file_.get());
   buf_.resize(old + got);
   if (got == 0) eof_ = true;
   return got > 0;
 }
 
-std::size_t Reader::lineEnd() {
-  std::size_t from = pos_, nl;
-  while ((nl = buf_.find('\n', from)) == std::string::npos) {
-    const std::size_t scanned = buf_.size() - pos_;  // fill() may move the record to the front
+bool Reader::lineEnd(std::size_t& nl) {
+  // seen_ lets atEnd() and the read after it share one scan.
+  while ((nl = buf_.find('\n', pos_ + seen_)) == std::string::npos) {
+    seen_ = buf_.size() - pos_;  // fill() may move the record to the front
+    if (seen_ > limit_ + 1) return false;  // too long even if a CR LF comes next
     if (!fill()) break;
-    from = pos_ + scanned;
   }
-  return nl;
+  const std::size_t end = nl == std::string::npos ? buf_.size() : nl;
+  seen_ = end - pos_;
+  const bool cr = seen_ > 0 && buf_[end - 1] == '\r';  // part of the record end
+  return seen_ - (cr ? 1 : 0) <= limit_;
 }
 
-bool Reader::nextRecord(std::string& line) {
-  const std::size_t nl = lineEnd();
-  if (pos_ >= buf_.size()) return false;
-  const std::size_t end = nl == std::string::npos ? buf_.size() : nl;
-  line.assign(buf_, pos_, end - pos_);
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  if (line == "\x1a") return false;  // Ctrl-Z marks the end of the file
-  pos_ = nl == std::string::npos ? buf_.size() : nl + 1;
-  ++recno_;
-  return true;
+int Reader::nextRecord(std::string& line, const char* atEnd) {
+  std::size_t nl;
+  if (!lineEnd(nl)) {
+    fault_ = "record longer than " + std::to_string(limit_) + " bytes";
+    return ERR_RECORD;
+  }
+  if (pos_ < buf_.size()) {
+    const std::size_t end = nl == std::string::npos ? buf_.size() : nl;
+    line.assign(buf_, pos_, end - pos_);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line != "\x1a") {  // Ctrl-Z marks the end of the file
+      pos_ = nl == std::string::npos ? buf_.size() : nl + 1;
+      seen_ = 0;
+      ++recno_;
+      return 0;
+    }
+  }
+  fault_ = atEnd;
+  return -1;
 }
 
 bool Reader::atEnd() {
-  const std::size_t nl = lineEnd();
+  std::size_t nl;
+  if (!lineEnd(nl)) return false;  // a record, though too long to read
   if (pos_ >= buf_.size()) return true;
   std::string_view next(buf_.data() + pos_, (nl == std::string::npos ? buf_.size() : nl) - pos_);
   if (!next.empty() && next.back() == '\r') next.remove_suffix(1);
@@ -358,10 +377,7 @@ int Reader::readItems(std::size_t n, At at) {
     const InItem k = at(idx);
     while (p < line.size() && isBlank(line[p])) ++p;
     if (p >= line.size()) {
-      if (!nextRecord(line)) {
-        fault_ = "end of file before every value was read";
-        return -1;
-      }
+      if (const int st = nextRecord(line, "end of file before every value was read")) return st;
       p = 0;
       continue;
     }
@@ -451,9 +467,7 @@ int Reader::readRow(double* v, std::size_t n) {
 
 int Reader::startRecord(std::string& line) {
   fault_.clear();
-  if (nextRecord(line)) return 0;
-  fault_ = "end of file";
-  return -1;
+  return nextRecord(line, "end of file");
 }
 
 int Reader::skipRecord() {
@@ -497,8 +511,9 @@ void Reader::stop(int status) const {
   const int number = status == -1 ? ERR_EOF : status;
   std::string what = fault_.empty() ? "read failed" : fault_;
   if (status == -1) what = "end of file during read (" + what + ")";
-  throw FatalError(number, "file '" + name_ + "', record " + std::to_string(status == -1 ? recno_ + 1 : recno_) +
-                               ": " + what);
+  // The record an end of file or a too long record stopped is not yet counted as read.
+  const bool unread = status == -1 || status == ERR_RECORD;
+  throw FatalError(number, "file '" + name_ + "', record " + std::to_string(unread ? recno_ + 1 : recno_) + ": " + what);
 }
 
 void Reader::list(std::initializer_list<InItem> items) {

@@ -79,14 +79,18 @@ struct InItem {
 
 class Reader {
  public:
+  // The longest record a reader takes (its end not counted); a longer one is a fault, not a
+  // buffer that grows until memory runs out. A grid row of millions of nodes still fits.
+  static constexpr std::size_t kRecordLimit = 64 * 1024 * 1024;
+
   Reader() = default;
   // Opens an existing file for reading with the given sharing; IoStatus.
   int open(const std::string& name, sys::Share share);
   // Reads from text already in memory (tests, and files read whole).
   static Reader fromText(std::string text, std::string name);
 
-  // Each read starts at the next record. Status-returning forms give the IoStatus
-  // (0, -1 end of file, 59 bad value, 64 bad integer field); the others stop the run on a fault.
+  // Each read starts at the next record. Status-returning forms give the IoStatus (0, -1 end of
+  // file, 22 record too long, 59 bad value, 64 bad integer field); the others stop the run on a fault.
   int readList(std::initializer_list<InItem> items);
   void list(std::initializer_list<InItem> items);
   // One ListInput statement into the n doubles v[0..n-1] (an array row); values read before a
@@ -100,6 +104,7 @@ class Reader {
   void text(std::string& v, std::size_t len);
   // True when the next read would find no record.
   bool atEnd();
+  void setRecordLimit(std::size_t bytes) { limit_ = bytes; }  // a smaller limit, for tests
   long recordNumber() const { return recno_; }  // records consumed so far
   const std::string& name() const { return name_; }
   const std::string& lastFault() const { return fault_; }
@@ -108,17 +113,22 @@ class Reader {
   [[noreturn]] void stop(int status) const;
 
  private:
-  bool nextRecord(std::string& line);  // false at the end of the file (or a Ctrl-Z record)
-  int startRecord(std::string& line);  // nextRecord for a read: 0, or -1 with the fault noted
+  // The next record into LINE: 0, -1 at the end of the file (or a Ctrl-Z record) with the fault
+  // AT_END noted, or 22 when the record is too long.
+  int nextRecord(std::string& line, const char* atEnd);
+  int startRecord(std::string& line);  // nextRecord for a read
   bool fill();
-  // The LF that ends the record at pos_ (npos: it runs to the end of the file), reading on as
-  // needed and scanning each byte once, however long the record.
-  std::size_t lineEnd();
+  // Finds NL, the LF that ends the record at pos_ (npos: it runs to the end of the file), reading on
+  // as needed and scanning each byte once. False when the record is longer than the limit: known
+  // before more than the limit and one read of it are held.
+  bool lineEnd(std::size_t& nl);
   template <class At>
   int readItems(std::size_t n, At at);  // one statement over the items at(0) .. at(n - 1)
   sys::File file_;
   std::string buf_;       // unread bytes
   std::size_t pos_ = 0;   // position in buf_
+  std::size_t seen_ = 0;  // bytes from pos_ on already scanned and found without an LF
+  std::size_t limit_ = kRecordLimit;
   bool eof_ = false;      // no more bytes to fill from
   bool memory_ = false;
   long recno_ = 0;

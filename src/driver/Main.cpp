@@ -84,8 +84,8 @@ void buildGrid(MDCMN::Shared& G) {
 
   MREAD::READGNUFILE(1, "Model_Bath.dat", 14, G.IERR1, G.BATH, G.NX, G.NY);
   if (G.IERR1 != 0)
-    throw FatalError(G.IERR1, std::string("cannot open the bathymetry file 'Model_Bath.dat'") +
-                                  (G.IERR1 == ERR_NOT_FOUND ? ": file not found" : ": access denied"));
+    throw FatalError(G.IERR1, std::string("cannot open the bathymetry file 'Model_Bath.dat': ") +
+                                  sys::openFault(G.IERR1));
   G.ZMIN = minOf(G.BATH);
   G.ZMAX = maxOf(G.BATH);
 

@@ -17,8 +17,7 @@ void READINI(MDCMN::Shared& G, const std::string& FILENAME, std::int32_t FILENAM
   if (st != 0) {
     con.list({"Error: *.ini file was not found or access denied"});
     // Every setting would stay 0 and the grid undefined: stop here instead of going on.
-    throw tsu::FatalError(st, "cannot open the settings file '" + name + "'" +
-                                  (st == tsu::ERR_NOT_FOUND ? ": file not found" : ": access denied"));
+    throw tsu::FatalError(st, "cannot open the settings file '" + name + "': " + tsu::sys::openFault(st));
   }
   con.list({"Processing INI-file"});
   con.list({"--------------------------------------"});

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <stdexcept>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -143,14 +143,31 @@ TEST(Lapack, EmptyMatricesAndNonConformingArrays) {
   std::vector<double> work;
   EXPECT_EQ(tsu::lapack::GESVD_VALUES(empty, S, work), 0);
 
+  // A call the wrapper cannot make stops the run with a status of its own, not that of refused settings.
   Matrix bad("bad", Bounds{0, 1}, Bounds{0, 1});
-  EXPECT_THROW(tsu::lapack::GEMM('N', 'N', 1.0, B, B, 0.0, bad), std::logic_error);
-  EXPECT_THROW(tsu::lapack::GEMM('X', 'N', 1.0, B, B, 0.0, bad), std::logic_error);
   Matrix unallocated("U");
-  EXPECT_THROW(tsu::lapack::GEMM('N', 'N', 1.0, unallocated, B, 0.0, bad), std::logic_error);
-  Vector S3("S3", Bounds{0, 2});
+  Vector S3("S3", Bounds{0, 2}), x2("x", Bounds{0, 1});
   Matrix B2 = B;
-  EXPECT_THROW(tsu::lapack::GESVD_VALUES(B2, S3, work), std::logic_error);
+  const struct {
+    std::function<void()> call;
+    const char* message;
+  } cases[] = {
+      {[&] { tsu::lapack::GEMM('N', 'N', 1.0, B, B, 0.0, bad); },
+       "GEMM: non-conforming arrays (A 3x2, B 3x2, C 2x2)"},
+      {[&] { tsu::lapack::GEMM('X', 'N', 1.0, B, B, 0.0, bad); }, "GEMM: transposition letter must be N or T"},
+      {[&] { tsu::lapack::GEMM('N', 'N', 1.0, unallocated, B, 0.0, bad); }, "GEMM: array U is not allocated"},
+      {[&] { tsu::lapack::GEMV('T', 1.0, B, x2, 0.0, S3); }, "GEMV: non-conforming arrays (A 3x2, X 2, Y 3)"},
+      {[&] { tsu::lapack::GESVD_VALUES(B2, S3, work); }, "GESVD: non-conforming arrays (A 3x2, S 3)"},
+  };
+  for (const auto& c : cases) {
+    try {
+      c.call();
+      ADD_FAILURE() << c.message;
+    } catch (const tsu::FatalError& e) {
+      EXPECT_EQ(e.number(), 70) << c.message;
+      EXPECT_STREQ(e.what(), c.message);
+    }
+  }
 }
 
 }  // namespace

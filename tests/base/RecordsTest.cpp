@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 #include "base/FatalError.hpp"
 #include "base/Records.hpp"
+#include "support/TestSupport.hpp"
 
 using namespace tsu::rec;
 
@@ -226,5 +228,71 @@ TEST(ListInput, BadValueMessageStaysShortAndPrintable) {
     EXPECT_LT(msg.size(), 200u) << msg.size();
     for (char c : msg) EXPECT_TRUE(c >= 0x20 && c < 0x7f) << int(c);
     EXPECT_NE(msg.find("record 1"), std::string::npos) << msg;
+  }
+}
+
+TEST(ListInput, RecordLongerThanTheLimit) {
+  // Each text is read from memory and from a file; the large limit takes more than one read of a file.
+  const std::size_t big = 3 << 20;
+  const std::string pad(big - 1, ' ');
+  const struct {
+    const char* what;
+    std::string text;
+    std::size_t limit;
+    int status;    // of a read of one value
+    long records;  // records read after it
+  } cases[] = {
+      {"at the limit", "12345678\n", 8, 0, 1},
+      {"at the limit, CR LF not counted", "12345678\r\n", 8, 0, 1},
+      {"at the limit, no record end", "12345678", 8, 0, 1},
+      {"one byte over", "123456789\n", 8, 22, 0},
+      {"one byte over, no record end", "1234567.9", 8, 22, 0},
+      {"a CR inside the record counts", "12345678\r\r\n", 8, 22, 0},
+      {"met while looking for the value", "\n  \n123456789\n5\n", 8, 22, 2},
+      {"large, at the limit", pad + "5\r\n6\n", big, 0, 1},
+      {"large, one byte over", pad + "56\r\n", big, 22, 0},
+      {"large, twice the limit after an empty record", "\n" + pad + "56" + pad, big, 22, 1},
+  };
+  tsu::test::TempDir dir;
+  const std::string path = dir.file("long.txt");
+  for (const auto& c : cases) {
+    tsu::test::writeFile(path, c.text);
+    Reader inFile;
+    ASSERT_EQ(inFile.open(path, tsu::sys::Share::DenyWriters), 0);
+    Reader inMemory = fromText(c.text);
+    for (Reader* r : {&inMemory, &inFile}) {
+      r->setRecordLimit(c.limit);
+      double v = 0;
+      EXPECT_EQ(r->readList({v}), c.status) << c.what;
+      EXPECT_EQ(r->recordNumber(), c.records) << c.what;
+      if (c.status == 0) continue;
+      EXPECT_EQ(r->lastFault(), "record longer than " + std::to_string(c.limit) + " bytes") << c.what;
+      // The record is still there and still too long: no end of file, no read past it.
+      EXPECT_FALSE(r->atEnd()) << c.what;
+      EXPECT_EQ(r->readList({v}), 22) << c.what;
+      EXPECT_EQ(r->recordNumber(), c.records) << c.what;
+    }
+  }
+
+  // Every form of read refuses the record; the stopping forms name the file and the record.
+  double v = 0, row[2];
+  std::int32_t i = 0;
+  std::string t;
+  const std::function<int(Reader&)> reads[] = {
+      [&](Reader& r) { return r.readList({v}); },     [&](Reader& r) { return r.readRow(row, 2); },
+      [&](Reader& r) { return r.readI9(i); },         [&](Reader& r) { return r.readText(t, 10); },
+      [&](Reader& r) { return r.skipRecord(); },
+  };
+  for (const auto& read : reads) {
+    Reader r = fromText("1\n123456789\n");
+    r.setRecordLimit(8);
+    ASSERT_EQ(r.skipRecord(), 0);
+    EXPECT_EQ(read(r), 22);
+    try {
+      r.stop(22);
+    } catch (const tsu::FatalError& e) {
+      EXPECT_EQ(e.number(), 22);
+      EXPECT_STREQ(e.what(), "file 'test.txt', record 2: record longer than 8 bytes");
+    }
   }
 }

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
 
+#include "base/Records.hpp"
 #include "base/Units.hpp"
 #include "support/TestSupport.hpp"
 
@@ -59,12 +62,16 @@ struct RunSetup {
   std::string bath = bathFor(60, 100, 2000, 2000, 4.0);
   bool writeSettings = true;
   bool writeBath = true;
+  // Inputs that are no regular file: a named pipe that no one writes, a link to an endless device.
+  std::string pipe, endless;
 };
 
-RunResult runWith(const RunSetup& s, TempDir& dir) {
+RunResult runWith(const RunSetup& s, TempDir& dir, unsigned killAfterSeconds = 0) {
   if (s.writeSettings) writeFile(dir.file("Input.ini"), joinRecords(s.settings));
   if (s.writeBath) writeFile(dir.file("Model_Bath.dat"), s.bath);
-  return runProgramIn(dir.path());
+  if (!s.pipe.empty() && ::mkfifo(dir.file(s.pipe).c_str(), 0600) != 0) ADD_FAILURE() << "mkfifo " << s.pipe;
+  if (!s.endless.empty() && ::symlink("/dev/zero", dir.file(s.endless).c_str()) != 0) ADD_FAILURE() << s.endless;
+  return runProgramIn(dir.path(), killAfterSeconds);
 }
 
 // " Start: hh.mm.ss.cc": the hour with a leading blank, the rest with leading zeros.
@@ -91,7 +98,7 @@ TEST(Program, BrokenInputsStopWithAClearMessageAndStatus) {
   auto add = [&](const char* what, int status, const char* inErr, auto change) {
     Case c{what, RunSetup{}, status, inErr};
     change(c.setup);
-    cases.push_back(c);
+    cases.push_back(std::move(c));
   };
   add("missing settings file", 29, "Input.ini", [](RunSetup& s) { s.writeSettings = false; });
   add("missing bathymetry file", 29, "Model_Bath.dat", [](RunSetup& s) { s.writeBath = false; });
@@ -106,9 +113,23 @@ TEST(Program, BrokenInputsStopWithAClearMessageAndStatus) {
   add("too short a time", 1, "TMAX", [](RunSetup& s) { s.settings[2] = "0.01"; });
   add("bathymetry ends early", 24, "Model_Bath.dat", [](RunSetup& s) { s.bath = bathFor(60, 100, 2000, 2000, 4.0, 3); });
   add("no water at all", 1, "no positive depth", [](RunSetup& s) { s.bath = bathFor(60, 100, 2000, 2000, -1.0); });
+  add("settings file a named pipe", 9, "settings file 'Input.ini': access denied or not a regular file",
+      [](RunSetup& s) { s.writeSettings = false; s.pipe = "Input.ini"; });
+  add("settings file an endless device", 9, "settings file 'Input.ini': access denied or not a regular file",
+      [](RunSetup& s) { s.writeSettings = false; s.endless = "Input.ini"; });
+  add("bathymetry file a named pipe", 9, "bathymetry file 'Model_Bath.dat': access denied or not a regular file",
+      [](RunSetup& s) { s.writeBath = false; s.pipe = "Model_Bath.dat"; });
+  add("bathymetry file an endless device", 9, "bathymetry file 'Model_Bath.dat': access denied or not a regular file",
+      [](RunSetup& s) { s.writeBath = false; s.endless = "Model_Bath.dat"; });
+  // A first record that holds its three values, padded with blanks one byte past the longest record.
+  add("bathymetry record too long", 22, "file 'Model_Bath.dat', record 1: record longer than 67108864 bytes",
+      [](RunSetup& s) {
+        const std::size_t end = s.bath.find('\n');
+        s.bath.insert(end, tsu::rec::Reader::kRecordLimit + 1 - end, ' ');
+      });
   for (const Case& c : cases) {
     TempDir dir;
-    const RunResult r = runWith(c.setup, dir);
+    const RunResult r = runWith(c.setup, dir, 120);  // a run that hangs fails instead of holding the tests
     EXPECT_EQ(r.status, c.status) << c.what << "\n" << r.err;
     EXPECT_NE(r.err.find(c.inErr), std::string::npos) << c.what << ": " << r.err;
     EXPECT_EQ(r.err.find("runtime error"), std::string::npos) << c.what << ": " << r.err;  // no sanitizer report
@@ -117,11 +138,18 @@ TEST(Program, BrokenInputsStopWithAClearMessageAndStatus) {
 }
 
 TEST(Program, MissingSettingsFileConsole) {
-  TempDir dir;
-  RunSetup s;
-  s.writeSettings = false;
-  const RunResult r = runWith(s, dir);
-  EXPECT_EQ(r.out, " Error: *.ini file was not found or access denied\r\n");
+  const struct {
+    const char* what;
+    std::string RunSetup::*special;  // the file in place of the settings
+  } cases[] = {{"missing", nullptr}, {"a named pipe", &RunSetup::pipe}, {"an endless device", &RunSetup::endless}};
+  for (const auto& c : cases) {
+    TempDir dir;
+    RunSetup s;
+    s.writeSettings = false;
+    if (c.special) s.*c.special = "Input.ini";
+    const RunResult r = runWith(s, dir, 120);
+    EXPECT_EQ(r.out, " Error: *.ini file was not found or access denied\r\n") << c.what;
+  }
 }
 
 TEST(Program, ConsoleOfARunStartsWithTheBannerAndEndsWithTheTimes) {

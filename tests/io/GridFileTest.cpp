@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <limits>
@@ -118,10 +120,18 @@ TEST(GridFile, OpenFailures) {
   EXPECT_EQ(writeGrid(G, dir.file("no/such/folder.grd"), a, 0, 0, 0, 0), tsu::ERR_NOT_FOUND);
   EXPECT_EQ(writeGrid(G, dir.file("no/such/folder.grd"), a, 0, 0, 0, 1), tsu::ERR_NOT_FOUND);
   Field2D b = field(1, 1, {9, 9, 9, 9});
-  EXPECT_EQ(readGrid(G, dir.file("missing.grd"), b), -1);
-  EXPECT_EQ(G.XMIN, 7);
-  EXPECT_EQ(G.ZMAX, 8);
-  EXPECT_EQ(b(0, 0), 9);
+  // Only a regular file is read: a named pipe that no one writes would hold the open, an endless
+  // device would never end its first record.
+  ASSERT_EQ(::mkfifo(dir.file("pipe.grd").c_str(), 0600), 0);
+  ASSERT_EQ(::symlink("/dev/zero", dir.file("zero.grd").c_str()), 0);
+  ::alarm(120);  // a read that hangs fails this test instead of holding the others
+  for (const char* name : {"missing.grd", "pipe.grd", "zero.grd"}) {
+    EXPECT_EQ(readGrid(G, dir.file(name), b), -1) << name;
+    EXPECT_EQ(G.XMIN, 7) << name;
+    EXPECT_EQ(G.ZMAX, 8) << name;
+    EXPECT_EQ(b(0, 0), 9) << name;
+  }
+  ::alarm(0);
 }
 
 TEST(GridFile, RoundTripThroughReader) {

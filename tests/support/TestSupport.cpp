@@ -60,7 +60,7 @@ std::vector<std::string> crlfLines(const std::string& text) {
   return lines;
 }
 
-RunResult runProgramIn(const std::string& dir) {
+RunResult runProgramIn(const std::string& dir, unsigned killAfterSeconds) {
   TempDir io;
   const std::string outPath = io.file("out"), errPath = io.file("err");
   const pid_t pid = ::fork();
@@ -69,6 +69,7 @@ RunResult runProgramIn(const std::string& dir) {
     if (!std::freopen(outPath.c_str(), "w", stdout) || !std::freopen(errPath.c_str(), "w", stderr) ||
         !std::freopen("/dev/null", "r", stdin))
       ::_exit(127);
+    ::alarm(killAfterSeconds);  // kept across the exec
     ::execl(TSU_PROGRAM, TSU_PROGRAM, static_cast<char*>(nullptr));
     ::_exit(127);
   }

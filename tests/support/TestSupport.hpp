@@ -42,8 +42,9 @@ struct RunResult {
   std::string out;
   std::string err;
 };
-// Runs the program in `dir` (no arguments, no standard input).
-RunResult runProgramIn(const std::string& dir);
+// Runs the program in `dir` (no arguments, no standard input). A run still going after
+// `killAfterSeconds` (0: no limit) is ended by SIGALRM, its status 128 + SIGALRM.
+RunResult runProgramIn(const std::string& dir, unsigned killAfterSeconds = 0);
 
 // The bundled example's folder, and an Input.ini text built from its 40 records with some replaced.
 std::string exampleDir();
