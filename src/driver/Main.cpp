@@ -73,7 +73,7 @@ void buildGrid(MDCMN::Shared& G) {
   G.C1D.allocate(bx);
   // The arrays are used whatever their status; a grid that could not be had ends the run here.
   for (const Field2D* a : {&G.BATH, &G.C, &G.Q_EXACT, &G.Q_APPROX})
-    if (!a->allocated()) allocationFault(a->name(), static_cast<std::ptrdiff_t>(G.NX + 1) * (G.NY + 1));
+    if (!a->allocated()) allocationFault(a->name(), {bx, by});
 
   G.MX = units::windowSize(units::windowQuotient(G.RWIN, G.DX));
   G.MY = units::windowSize(units::windowQuotient(G.RWIN, G.DY));
