@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "base/MDCMN.hpp"
+#include "base/Units.hpp"
 #include "inversion/GetMatrix.hpp"
 #include "model/Func.hpp"
 
@@ -36,9 +37,9 @@ Case makeCase(std::int32_t NX, double DX, std::int32_t NT, std::int32_t NS, doub
     c.C1D(i) = speed(i, 0);
     cmax = std::fmax(cmax, c.C1D(i));
   }
-  const double TAU = ((0.8 * DX) * DX) / (cmax * std::sqrt(DX * DX + DX * DX));
+  const double TAU = tsu::units::timeStep(DX, DX, cmax);
   c.TMAX = tmaxOrZero > 0 ? tmaxOrZero : NT * TAU;
-  c.NT = tmaxOrZero > 0 ? static_cast<std::int32_t>(c.TMAX / TAU) : NT;
+  c.NT = tmaxOrZero > 0 ? static_cast<std::int32_t>(tsu::units::levelQuotient(c.TMAX, TAU)) : NT;
   c.NS = NS;
   // Stations from 2/3 to 5/6 of the domain, the final-time rows over 3/5 of it.
   const double x1 = c.LX * (2.0 / 3.0), x2 = c.LX * (5.0 / 6.0);

@@ -9,6 +9,7 @@
 
 #include "../tests/solvers/LiteralSolvers.hpp"
 #include "base/MDCMN.hpp"
+#include "base/Units.hpp"
 #include "model/Func.hpp"
 #include "solvers/DaIP.hpp"
 
@@ -36,7 +37,7 @@ struct Setup {
     MFUNC::VELOCITYC(N, N, bath, C);
     ZMAX = *std::max_element(bath.data(), bath.data() + bath.size());
     const double cmax = *std::max_element(C.data(), C.data() + C.size());
-    TAU = ((0.8 * DX) * DY) / (cmax * std::sqrt(DX * DX + DY * DY));
+    TAU = tsu::units::timeStep(DX, DY, cmax);
     // The example's exact source (LX = 15 model units) scaled to this domain.
     const double s = L / 15.0;
     Q.allocate(b, b);
