@@ -7,7 +7,6 @@
 #include "model/Func.hpp"
 #include "model/Sections.hpp"
 #include "model/Smoothers.hpp"
-#include "model/Stations.hpp"
 #include "support/TestSupport.hpp"
 
 using namespace tsu::test;
@@ -53,19 +52,17 @@ std::map<std::string, std::string> expectedFiles(int smooth) {
   Field2D q("Q", Bounds{0, NX}, Bounds{0, NY});
   tsu::Profile1D row("Q1D", Bounds{0, NX});
   std::int32_t ierr = 0;
-  MFUNC::FUNCINIT(G.LX, G.LY, NX, NY, ZMAX, toModel(2, Unit::M), toModel(1, Unit::M), toModel(10000, Unit::M),
-                  toModel(10000, Unit::M), toModel(20000, Unit::M), toModel(20000, Unit::M), toModel(10000, Unit::M), q);
+  smallExactSurface(NX, NY, ZMAX, q);
   if (smooth) MFUNC::SMOOTHSREDNIY(NX, NY, q);
   MGNU::RECORDGNUFILERESIZEQ(G, 2, d.file("exact"), 300, ierr, 2.45, 4.5, q, ZMAX, NX, NY);
   const double w = toModel(10000, Unit::M);
-  MFUNC::FUNCINIT(G.LX, G.LY, NX, NY, ZMAX, toModel(1, Unit::M), toModel(0.5, Unit::M), w, w, toModel(20000, Unit::M),
-                  toModel(20000, Unit::M), toModel(10000, Unit::M), q);
+  smallApproximation(NX, NY, ZMAX, q);
   MGNU::RECORDGNUFILERESIZEQ(G, 7, d.file("approx"), 300, ierr, 2.45, 4.5, q, ZMAX, NX, NY);
   MFUNC::SOLQ_1DX(NX, NY, q, NY / 2, row);
   MGNU::RECORDGNU2D_Q1D(G, 9, d.file("profile"), 300, G.LX, G.LX * 0.5 - 1.5 * w, (G.LX * 0.5 + w) + 0.5 * w, ZMAX,
                         row, NX);
   tsu::StationCoords xy("FCOORD", Bounds{1, 3}, Bounds{1, 2});
-  MFUNC::GETDART(toModel(40, Unit::Km), toModel(20, Unit::Km), toModel(50, Unit::Km), toModel(80, Unit::Km), 3, xy);
+  smallStations(xy);
   MGNU::RECORDGNU2D_DART(3, d.file("dart"), 300, ZMAX, xy, 3);
   return {{"Model_InitSurf.dat", readFile(d.file("exact"))},
           {"Model_InitSurf_approx.dat", readFile(d.file("approx"))},

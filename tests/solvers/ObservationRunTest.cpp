@@ -10,7 +10,6 @@
 #include "model/Func.hpp"
 #include "model/Norms.hpp"
 #include "model/Smoothers.hpp"
-#include "model/Stations.hpp"
 #include "solvers/DaIP.hpp"
 #include "support/TestSupport.hpp"
 
@@ -72,11 +71,10 @@ Expected expectedFiles() {
   const int MX = tsu::units::windowSize(tsu::units::windowQuotient(toModel(2000, Unit::M), DX)), MY = MX;
 
   Field2D q("Q_EXACT", Bounds{0, NX}, Bounds{0, NY}), approx("Q_APPROX", Bounds{0, NX}, Bounds{0, NY});
-  MFUNC::FUNCINIT(G.LX, G.LY, NX, NY, ZMAX, toModel(2, Unit::M), toModel(1, Unit::M), toModel(10000, Unit::M),
-                  toModel(10000, Unit::M), toModel(20000, Unit::M), toModel(20000, Unit::M), toModel(10000, Unit::M), q);
+  smallExactSurface(NX, NY, ZMAX, q);
   MFUNC::SMOOTHSREDNIY(NX, NY, q);
   tsu::StationCoords xy("FCOORD", Bounds{1, 3}, Bounds{1, 2});
-  MFUNC::GETDART(toModel(40, Unit::Km), toModel(20, Unit::Km), toModel(50, Unit::Km), toModel(80, Unit::Km), 3, xy);
+  smallStations(xy);
   tsu::StationWindows eta("ETA", Bounds{0, MX}, Bounds{0, MY}, Bounds{0, NT}, Bounds{1, 3});
   Field2D etat("ETAT_DIRICHLET", Bounds{0, NX}, Bounds{0, NY}), noisy("F_EXACT_DIRICHLET", Bounds{0, NX}, Bounds{0, NY});
   tsu::StationSeries f("F_EXACT", Bounds{0, NT}, Bounds{1, 3});
@@ -94,9 +92,7 @@ Expected expectedFiles() {
   MGNU::RECORDGNU2DFILEPACK(5, d.file("dart"), 300, f, NT, 3);
 
   // Final-time noise: 3 % of NORM(ETAT_DIRICHLET, Q_APPROX) times sin(j * DY), the same along a row.
-  const double w = toModel(10000, Unit::M);
-  MFUNC::FUNCINIT(G.LX, G.LY, NX, NY, ZMAX, toModel(1, Unit::M), toModel(0.5, Unit::M), w, w, toModel(20000, Unit::M),
-                  toModel(20000, Unit::M), toModel(10000, Unit::M), approx);
+  smallApproximation(NX, NY, ZMAX, approx);
   const double scale = MFUNC::NORM(NX, NY, DX, DY, etat, approx);
   for (int j = 0; j <= NY; ++j)
     for (int i = 0; i <= NX; ++i) noisy(i, j) = etat(i, j) + ((3.0 * scale) * std::sin(j * DY)) / 100.0;

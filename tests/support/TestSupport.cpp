@@ -10,6 +10,10 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "base/Units.hpp"
+#include "model/Func.hpp"
+#include "model/Stations.hpp"
+
 namespace tsu::test {
 
 namespace fs = std::filesystem;
@@ -114,6 +118,27 @@ std::string flatBath(int nx, int ny, const std::string& depthKm) {
     bath += "\n";
   }
   return bath;
+}
+
+namespace {
+using units::toModel;
+using units::Unit;
+const double kLX = toModel(60, Unit::Km), kLY = toModel(100, Unit::Km);
+}  // namespace
+
+void smallExactSurface(int NX, int NY, double ZMAX, tsu::Field2D& q) {
+  MFUNC::FUNCINIT(kLX, kLY, NX, NY, ZMAX, toModel(2, Unit::M), toModel(1, Unit::M), toModel(10000, Unit::M),
+                  toModel(10000, Unit::M), toModel(20000, Unit::M), toModel(20000, Unit::M), toModel(10000, Unit::M), q);
+}
+
+void smallApproximation(int NX, int NY, double ZMAX, tsu::Field2D& q) {
+  const double w = toModel(10000, Unit::M);
+  MFUNC::FUNCINIT(kLX, kLY, NX, NY, ZMAX, toModel(1, Unit::M), toModel(0.5, Unit::M), w, w, toModel(20000, Unit::M),
+                  toModel(20000, Unit::M), toModel(10000, Unit::M), q);
+}
+
+void smallStations(tsu::StationCoords& xy) {
+  MFUNC::GETDART(toModel(40, Unit::Km), toModel(20, Unit::Km), toModel(50, Unit::Km), toModel(80, Unit::Km), 3, xy);
 }
 
 }  // namespace tsu::test

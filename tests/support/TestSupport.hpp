@@ -55,4 +55,12 @@ tsu::Field2D filledField(int nx, int ny, double v, const char* name = "Q_");
 // A bathymetry file of one depth (km) on the grid (0:nx, 0:ny).
 std::string flatBath(int nx, int ny, const std::string& depthKm);
 
+// The small experiment of the run tests, 60 km by 100 km, made by the procedures directly in model
+// units: the exact surface (shape settings 2, 1, 10000, 10000, 20000, 20000, 10000 m), the initial
+// approximation (1, 0.5, 10000, 10000, 20000, 20000, 10000 m), and 3 stations on the line from
+// (40, 20) to (50, 80) km.
+void smallExactSurface(int NX, int NY, double ZMAX, tsu::Field2D& q);
+void smallApproximation(int NX, int NY, double ZMAX, tsu::Field2D& q);
+void smallStations(tsu::StationCoords& xy);
+
 }  // namespace tsu::test
