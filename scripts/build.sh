@@ -4,12 +4,13 @@
 #   checked  g++, bounds checks, AddressSanitizer and UndefinedBehaviorSanitizer
 #   clang    clang++, otherwise as release
 #   generic  g++, as release but for any x86-64 processor (-DTSU_GENERIC=ON)
-# Every configuration names its compiler, so that neither CC/CXX nor the system's default c++ changes it.
+# Every configuration names its compiler, so that the system's default c++ (which installing clang may
+# change) does not choose it; CC and CXX, when set, stand in for gcc and g++.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 config=${1:-release}
 [ $# -gt 0 ] && shift
-gnu=(-DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++)
+gnu=(-DCMAKE_C_COMPILER="${CC:-gcc}" -DCMAKE_CXX_COMPILER="${CXX:-g++}")
 case "$config" in
   release) flags=("${gnu[@]}" -DCMAKE_BUILD_TYPE=Release -DTSU_CHECKED=OFF -DTSU_GENERIC=OFF) ;;
   checked) flags=("${gnu[@]}" -DCMAKE_BUILD_TYPE=Debug -DTSU_CHECKED=ON -DTSU_GENERIC=OFF) ;;

@@ -3,6 +3,7 @@
 # configuration built with clang++; then builds the program for a generic x86-64 and checks that the
 # example's output files hold the same checksums there.
 set -euo pipefail
+unset CC CXX  # each configuration below names its own compiler
 root=$(cd "$(dirname "$0")/.." && pwd)
 for config in release checked clang; do
   bash "$root/scripts/build.sh" "$config"
