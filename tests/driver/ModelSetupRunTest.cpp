@@ -71,9 +71,7 @@ std::map<std::string, std::string> expectedFiles(int smooth) {
 }
 
 RunResult run(const std::vector<std::string>& settings, TempDir& dir) {
-  writeFile(dir.file("Input.ini"), joinRecords(settings));
-  writeFile(dir.file("Model_Bath.dat"), flatBath());
-  return runProgramIn(dir.path());
+  return runExperiment(dir, settings, flatBath());
 }
 
 }  // namespace

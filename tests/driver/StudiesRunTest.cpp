@@ -46,9 +46,7 @@ RunResult smallRun(TempDir& dir, int dart, int dirichlet, int common) {
   r[14] = std::to_string(dart);
   r[15] = std::to_string(dirichlet);
   r[16] = std::to_string(common);
-  writeFile(dir.file("Input.ini"), joinRecords(r));
-  writeFile(dir.file("Model_Bath.dat"), flatBath(30, 50, "4.0"));
-  return runProgramIn(dir.path());
+  return runExperiment(dir, r, flatBath(30, 50, "4.0"));
 }
 
 TEST(StudiesRun, EachFlagWritesItsOwnTable) {

@@ -28,9 +28,7 @@ std::vector<std::string> settings(const std::map<int, std::string>& changes) {
 
 // NX and NY of the bathymetry follow the steps DX and DY of the settings.
 RunResult run(const std::vector<std::string>& s, const TempDir& dir, int NX = 30, int NY = 50) {
-  writeFile(dir.file("Input.ini"), joinRecords(s));
-  writeFile(dir.file("Model_Bath.dat"), flatBath(NX, NY, "4.0"));
-  return runProgramIn(dir.path());
+  return runExperiment(dir, s, flatBath(NX, NY, "4.0"));
 }
 
 }  // namespace

@@ -102,9 +102,7 @@ Expected expectedFiles() {
 }
 
 RunResult run(const std::vector<std::string>& s, TempDir& dir) {
-  writeFile(dir.file("Input.ini"), joinRecords(s));
-  writeFile(dir.file("Model_Bath.dat"), bathymetry());
-  return runProgramIn(dir.path());
+  return runExperiment(dir, s, bathymetry());
 }
 
 }  // namespace

@@ -86,6 +86,12 @@ RunResult runProgramIn(const std::string& dir, unsigned killAfterSeconds) {
   return r;
 }
 
+RunResult runExperiment(const TempDir& dir, const std::vector<std::string>& settings, const std::string& bath) {
+  writeFile(dir.file("Input.ini"), joinRecords(settings));
+  writeFile(dir.file("Model_Bath.dat"), bath);
+  return runProgramIn(dir.path());
+}
+
 std::string exampleDir() { return std::string(TSU_SOURCE_DIR) + "/examples/default"; }
 
 std::vector<std::string> exampleSettings() {

@@ -42,6 +42,8 @@ struct RunResult {
   std::string out;
   std::string err;
 };
+// Writes Input.ini from the settings records and Model_Bath.dat into `dir`, then runs the program there.
+RunResult runExperiment(const TempDir& dir, const std::vector<std::string>& settings, const std::string& bath);
 // Runs the program in `dir` (no arguments, no standard input). A run still going after
 // `killAfterSeconds` (0: no limit) is ended by SIGALRM, its status 128 + SIGALRM.
 RunResult runProgramIn(const std::string& dir, unsigned killAfterSeconds = 0);
