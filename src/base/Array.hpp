@@ -1,11 +1,13 @@
 #pragma once
 // Owning arrays with explicit lower bounds and the first index varying fastest. Subscripts are
 // unchecked in release builds; the checked build (TSU_CHECKED) stops the run with error 408.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <limits>
 #include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 

@@ -26,22 +26,36 @@ class File {
   const std::string& name() const { return name_; }
   // Returns 0, or the error number of a failed close (buffered data could not be written).
   int close();
+  // Why the last open or close failed, as a message gives it ("file not found", "is a directory",
+  // "held by another program", ...); empty after a success.
+  const std::string& fault() const { return fault_; }
 
  private:
   friend int openForReading(File&, const std::string&, Share);
   friend int openForWriting(File&, const std::string&);
+  friend int refuse(File&, int, int, std::string);
   int adopt(int fd, const char* mode, const std::string& name);  // closes fd on failure
+  int fail(int status, std::string why);
   std::FILE* fp_ = nullptr;
   std::string name_;
+  std::string fault_;
 };
 
-// IoStatus of the open: 0, 29 (no such file), 9 (access denied, or not a regular file: a folder, a
-// pipe, a device) or 30 (held by another program). Returns at once whatever the file is.
+// IoStatus of the open: 0, 29 (no such file), 30 (held by another program: its lock is taken) or 9
+// (anything else: access denied, or not a regular file: a folder, a pipe, a device). Returns at once
+// whatever the file is; File::fault() tells why it failed.
 int openForReading(File& f, const std::string& name, Share share);
-// The fault of a failed openForReading as a message gives it ("file not found", ...).
-const char* openFault(int status);
-// Creates the file or writes it anew; other writers are denied while it is open.
+// Creates the file or writes it anew; other writers are denied while it is open. IoStatus as above.
+// A device or a named pipe is written as it stands, neither locked nor truncated; a pipe that no
+// program reads is refused (9) rather than waited on.
 int openForWriting(File& f, const std::string& name);
+
+// The system's own reason for the error number E, as it reads inside a message ("is a directory").
+std::string errorText(int e);
+
+// Gives the standard streams that are closed a descriptor of their own, so that no file the run opens
+// takes their place; a write to a lost console then fails instead of landing in that file.
+void holdStandardStreams();
 
 // The first `len` characters of `name` (none when len < 0), trailing blanks and NULs dropped.
 std::string fileName(const std::string& name, int len);

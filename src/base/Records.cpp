@@ -1,5 +1,7 @@
 #include "base/Records.hpp"
 
+#include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -242,7 +244,7 @@ std::vector<std::string> listRecords(std::initializer_list<Item> items) {
 }
 
 Writer& Writer::console() {
-  static Writer w(stdout, "the console");
+  static Writer w(stdout, "the console (standard output)", true);
   return w;
 }
 
@@ -256,20 +258,32 @@ int Writer::open(const std::string& name) {
 
 void Writer::openOrStop(const std::string& name) {
   const int st = open(name);
-  if (st != 0)
-    throw FatalError(st, "cannot open the file '" + name + "' for writing" +
-                             (st == ERR_OPEN ? " (held by another program)" : ""));
+  if (st != 0) throw FatalError(st, "cannot open the file '" + name + "' for writing: " + openFault());
+}
+
+void Writer::fail(const std::string& why) const {
+  throw FatalError(ERR_WRITE, "write to the file '" + name_ + "' failed: " + why);
+}
+
+void Writer::lose(int e) {
+  if (lost_.empty()) lost_ = sys::errorText(e);
 }
 
 void Writer::put(std::string_view s) {
-  if (!fp_ || std::fwrite(s.data(), 1, s.size(), fp_) != s.size())
-    throw FatalError(ERR_WRITE, "write to " + name_ + " failed");
+  if (fp_ && std::fwrite(s.data(), 1, s.size(), fp_) == s.size()) return;
+  const int e = errno;
+  if (console_) return lose(e);
+  fail(fp_ ? sys::errorText(e) : "the file is not open");
+}
+
+void Writer::flush() {
+  if (console_ && std::fflush(fp_) != 0) lose(errno);
 }
 
 void Writer::record(std::string_view text) {
   put(text);
   put("\r\n");
-  if (fp_ == stdout) std::fflush(stdout);
+  flush();
 }
 
 void Writer::bytes(std::string_view raw) { put(raw); }
@@ -279,7 +293,7 @@ void Writer::list(std::initializer_list<Item> items) {
 }
 
 void Writer::close() {
-  if (file_.close() != 0) throw FatalError(ERR_WRITE, "write to " + name_ + " failed at close");
+  if (file_.close() != 0) fail(file_.fault());
   fp_ = nullptr;
 }
 

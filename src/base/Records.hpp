@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/Platform.hpp"
@@ -48,6 +49,8 @@ class Writer {
   Writer() = default;
   // Opens a data file for writing (created or written anew, other writers denied); IoStatus.
   int open(const std::string& name);
+  // Why the last open failed ("is a directory", "held by another program", ...).
+  const std::string& openFault() const { return file_.fault(); }
   // Opens like open() and stops the run when the open fails (writers without a status).
   void openOrStop(const std::string& name);
   // One ListOutput statement. A text item that opens the record gets one leading blank, so the
@@ -57,14 +60,24 @@ class Writer {
   void bytes(std::string_view raw);              // raw bytes, no record end (binary files)
   void close();                                  // stops the run when buffered data cannot be written
   const std::string& name() const { return name_; }
+
+  // The console: standard output, each record flushed as it is written. A failed write does not stop
+  // the run, which would lose its files for the sake of its progress lines; the first failure is kept
+  // for the run to report when it ends.
   static Writer& console();
+  void flush();
+  const std::string& lost() const { return lost_; }
 
  private:
-  explicit Writer(std::FILE* fp, std::string name) : fp_(fp), name_(std::move(name)) {}
+  Writer(std::FILE* fp, std::string name, bool console) : fp_(fp), name_(std::move(name)), console_(console) {}
   void put(std::string_view s);
+  [[noreturn]] void fail(const std::string& why) const;
+  void lose(int e);
   sys::File file_;
   std::FILE* fp_ = nullptr;
   std::string name_;
+  bool console_ = false;
+  std::string lost_;
 };
 
 // ---- ListInput and the fixed input fields --------------------------------------------------------
@@ -86,6 +99,8 @@ class Reader {
   Reader() = default;
   // Opens an existing file for reading with the given sharing; IoStatus.
   int open(const std::string& name, sys::Share share);
+  // Why the last open failed ("file not found", "held by another program", ...).
+  const std::string& openFault() const { return file_.fault(); }
   // Reads from text already in memory (tests, and files read whole).
   static Reader fromText(std::string text, std::string name);
 

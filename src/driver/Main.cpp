@@ -3,10 +3,15 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <functional>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "base/FatalError.hpp"
 #include "base/Platform.hpp"
@@ -47,6 +52,67 @@ double minOf(const Array<double, 2>& a) { return extreme(a, DBL_MAX, std::less<>
 
 namespace {
 
+// ---- The grid-window files and their two status chains ----------------------------------------------
+
+// The grid-window files in run order. Each is written only while the status that guards it is 0, and
+// the status of its open goes into `status`: a failed open skips the later files that status guards,
+// and the run goes on.
+struct WindowFile {
+  const char* name;
+  std::int32_t unit;
+  int guard, status;  // 1: IERR1, 2: IERR2
+};
+enum : int { INIT_SURF, APPROX, F_DIRICHLET, RECONSTRUCTION, WINDOW_FILES };
+const WindowFile kWindowFiles[WINDOW_FILES] = {
+    {"Model_InitSurf.dat", 2, 1, 1},
+    {"Model_InitSurf_approx.dat", 7, 2, 2},
+    // Guarded by IERR1 but stored into IERR2, on purpose: its failed open skips the reconstruction file,
+    // and its successful one lets that file follow a failed Model_InitSurf_approx.dat.
+    {"Model_f_Dirichlet.dat", 6, 1, 2},
+    {"Model_InitSurf_reconstruct_ConjM.dat", 8, 2, 2},
+};
+
+std::int32_t& chainStatus(MDCMN::Shared& G, int chain) { return chain == 1 ? G.IERR1 : G.IERR2; }
+
+// Whether the run comes to the file at all.
+bool windowFileDue(const MDCMN::Shared& G, int k) {
+  return k != F_DIRICHLET || G.DIRICHLET_FLAG == 1 || G.COMMON_FLAG == 1;
+}
+
+// The skip is not silent: one line on the error stream names the file, the reason and the later files
+// of its chain that its status now skips. Exit status and console stay those of a run that goes on.
+void reportSkipped(const MDCMN::Shared& G, int k, const std::string& fault) {
+  std::int32_t status[3] = {0, G.IERR1, G.IERR2};
+  std::vector<std::string> later;
+  for (int m = k + 1; m < WINDOW_FILES; ++m) {
+    const WindowFile& f = kWindowFiles[m];
+    if (!windowFileDue(G, m)) continue;
+    if (status[f.guard] != 0)
+      later.push_back(std::string("'") + f.name + "'");
+    else
+      status[f.status] = 0;  // written, unless its own open fails and says so
+  }
+  std::string line = std::string("warning: cannot open the file '") + kWindowFiles[k].name + "' for writing: " + fault +
+                     "; the run goes on without it";
+  if (!later.empty())
+    line += std::string(" and without the later file") + (later.size() > 1 ? "s" : "") + " of its status chain";
+  for (std::size_t i = 0; i < later.size(); ++i) line += (i == 0 ? ", " : " and ") + later[i];
+  std::fprintf(stderr, "%s\r\n", line.c_str());
+}
+
+// Writes grid-window file K of FIELD while its guard is 0.
+void writeWindowFile(MDCMN::Shared& G, int k, const Field2D& field) {
+  const WindowFile& f = kWindowFiles[k];
+  if (chainStatus(G, f.guard) != 0) return;
+  std::int32_t& status = chainStatus(G, f.status);
+  std::string fault;
+  MGNU::RECORDGNUFILERESIZEQ(G, f.unit, f.name, static_cast<std::int32_t>(std::strlen(f.name)), status, MGNU::PLOT_WX,
+                             MGNU::PLOT_WY, field, G.ZMAX, G.NX, G.NY, &fault);
+  if (status != 0) reportSkipped(G, k, fault);
+}
+
+// ---- The stages of a run ---------------------------------------------------------------------------
+
 // Settings: Input.ini read, converted to model units and checked against what a run can do. Returns the
 // settings as the file gave them, which the later checks quote.
 MDCMN::Settings readSettings(MDCMN::Shared& G) {
@@ -82,10 +148,9 @@ void buildGrid(MDCMN::Shared& G) {
   G.YMIN = 0.0;
   G.YMAX = G.LY;
 
-  MREAD::READGNUFILE(1, "Model_Bath.dat", 14, G.IERR1, G.BATH, G.NX, G.NY);
-  if (G.IERR1 != 0)
-    throw FatalError(G.IERR1, std::string("cannot open the bathymetry file 'Model_Bath.dat': ") +
-                                  sys::openFault(G.IERR1));
+  std::string fault;
+  MREAD::READGNUFILE(1, "Model_Bath.dat", 14, G.IERR1, G.BATH, G.NX, G.NY, &fault);
+  if (G.IERR1 != 0) throw FatalError(G.IERR1, "cannot open the bathymetry file 'Model_Bath.dat': " + fault);
   G.ZMIN = minOf(G.BATH);
   G.ZMAX = maxOf(G.BATH);
 
@@ -118,9 +183,7 @@ void buildModel(MDCMN::Shared& G) {
   MFUNC::FUNCINIT(G.LX, G.LY, G.NX, G.NY, G.ZMAX, G.SRC_AMP_UP, G.SRC_AMP_DOWN, G.SRC_WIDTH_UP, G.SRC_WIDTH_DOWN,
                   G.SRC_Y_SOUTH, G.SRC_Y_NORTH, G.SRC_Y_TAPER, G.Q_EXACT);
   if (G.SMOOTH_FLAG == 1) MFUNC::SMOOTHSREDNIY(G.NX, G.NY, G.Q_EXACT);
-  if (G.IERR1 == 0)
-    MGNU::RECORDGNUFILERESIZEQ(G, 2, "Model_InitSurf.dat", 18, G.IERR1, MGNU::PLOT_WX, MGNU::PLOT_WY, G.Q_EXACT, G.ZMAX,
-                               G.NX, G.NY);
+  writeWindowFile(G, INIT_SURF, G.Q_EXACT);
   // The direct problem and the reconstruction take the stations in every run, so they are placed
   // whatever the flags; only the station list file goes with them.
   MFUNC::GETDART(G.DART_X1, G.DART_Y1, G.DART_X2, G.DART_Y2, G.NS, G.FCOORD);
@@ -180,9 +243,7 @@ void sectionRange(const MDCMN::Shared& G, double& XA, double& XB) {
 void buildApproximation(MDCMN::Shared& G) {
   MFUNC::FUNCINIT(G.LX, G.LY, G.NX, G.NY, G.ZMAX, G.APP_AMP_UP, G.APP_AMP_DOWN, G.APP_WIDTH_UP, G.APP_WIDTH_DOWN,
                   G.APP_Y_SOUTH, G.APP_Y_NORTH, G.APP_Y_TAPER, G.Q_APPROX);
-  if (G.IERR2 == 0)
-    MGNU::RECORDGNUFILERESIZEQ(G, 7, "Model_InitSurf_approx.dat", 25, G.IERR2, MGNU::PLOT_WX, MGNU::PLOT_WY, G.Q_APPROX,
-                               G.ZMAX, G.NX, G.NY);
+  writeWindowFile(G, APPROX, G.Q_APPROX);
   MFUNC::SOLQ_1DX(G.NX, G.NY, G.Q_APPROX, G.NY / 2, G.Q1D);
   double XA = 0, XB = 0;
   sectionRange(G, XA, XB);
@@ -199,9 +260,7 @@ void observeFinalTime(MDCMN::Shared& G) {
         G.F_EXACT_DIRICHLET(i, j) =
             G.ETAT_DIRICHLET(i, j) +
             ((static_cast<double>(G.NOISE_PCT) * G.SCRATCH) * std::sin(static_cast<double>(j) * G.DY)) / 100.0;
-    if (G.IERR1 == 0)
-      MGNU::RECORDGNUFILERESIZEQ(G, 6, "Model_f_Dirichlet.dat", 21, G.IERR2, MGNU::PLOT_WX, MGNU::PLOT_WY,
-                                 G.F_EXACT_DIRICHLET, G.ZMAX, G.NX, G.NY);
+    writeWindowFile(G, F_DIRICHLET, G.F_EXACT_DIRICHLET);
     rec::Writer::console().list({"f for Dirichlet"});
   } else {
     // Without final-time data the reconstruction still measures its final-time misfit against this
@@ -218,9 +277,7 @@ void reconstruct(MDCMN::Shared& G) {
                           G.MX, G.MY, G.ETA, G.ETAT_DIRICHLET, G.FREAL, G.MAXITER, G.Q_EXACT, G.APP_WIDTH_UP,
                           G.APP_WIDTH_DOWN, G.Q_APPROX);
   MFUNC::SMOOTHSREDNIY(G.NX, G.NY, G.Q_APPROX);
-  if (G.IERR2 == 0)
-    MGNU::RECORDGNUFILERESIZEQ(G, 8, "Model_InitSurf_reconstruct_ConjM.dat", 36, G.IERR2, MGNU::PLOT_WX, MGNU::PLOT_WY,
-                               G.Q_APPROX, G.ZMAX, G.NX, G.NY);
+  writeWindowFile(G, RECONSTRUCTION, G.Q_APPROX);
   MFUNC::SOLQ_1DX(G.NX, G.NY, G.Q_APPROX, G.NY / 2, G.Q1D);
   double XA = 0, XB = 0;
   sectionRange(G, XA, XB);
@@ -265,25 +322,43 @@ void MAIN(MDCMN::Shared& G) {
   finish(G);
 }
 
+namespace {
+
+// The message of a run that stops, after every console line written before it.
+int severe(int number, const std::string& message) {
+  rec::Writer::console().flush();
+  std::fprintf(stderr, "severe (%d): %s\r\n", number, message.c_str());
+  return number;
+}
+
+}  // namespace
+
 int runProgram() {
+  sys::holdStandardStreams();
+  int status = 0;
   try {
     MDCMN::Shared G;
     MAIN(G);
-    std::fflush(stdout);
-    return 0;
   } catch (const FatalError& e) {
-    std::fflush(stdout);
-    std::fprintf(stderr, "severe (%d): %s\r\n", e.number(), e.what());
-    return e.number();
+    status = severe(e.number(), e.what());
   } catch (const std::bad_alloc&) {
-    std::fflush(stdout);
-    std::fprintf(stderr, "severe (%d): insufficient virtual memory\r\n", ERR_ALLOC);
-    return ERR_ALLOC;
+    status = severe(ERR_ALLOC, "insufficient virtual memory");
   } catch (const std::exception& e) {
-    std::fflush(stdout);
+    rec::Writer::console().flush();
     std::fprintf(stderr, "severe: %s\r\n", e.what());
-    return 1;
+    status = 1;
   }
+  // A console that could not take the run's lines is a failed write, reported once the run is over.
+  rec::Writer& con = rec::Writer::console();
+  con.flush();
+  if (!con.lost().empty()) {
+    const int lost = severe(ERR_WRITE, "write to " + con.name() + " failed: " + con.lost() +
+                                           (status == 0 ? "; the run went on to its end and wrote its files, but "
+                                                          "its console lines are incomplete"
+                                                        : ""));
+    if (status == 0) status = lost;
+  }
+  return status;
 }
 
 }  // namespace tsu

@@ -1,7 +1,9 @@
 #include "driver/Validate.hpp"
 
 #include <cmath>
+#include <cstdint>
 #include <sstream>
+#include <string>
 
 #include "base/FatalError.hpp"
 #include "base/Platform.hpp"

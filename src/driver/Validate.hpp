@@ -1,6 +1,7 @@
 #pragma once
 // Settings that would make a run impossible or undefined are refused here, before any work starts,
-// with a message naming the settings and the limit (exit status 1). One checkpoint per stage of MAIN.
+// with a message naming the settings and the limit (exit status 1). Two checkpoints: one once the
+// settings are read, one once the time step is known.
 // G holds the settings in model units; F holds them as Input.ini gave them, for the messages.
 
 #include "base/MDCMN.hpp"

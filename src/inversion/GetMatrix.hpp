@@ -5,7 +5,7 @@
 // Both matrices come from the explicit three-level wave scheme on the nodes 0..NX of an x-grid of step
 // h = LX/NX, with time step tau = TMAX/NT, written as dense maps on the state z^n = (u^(n-1), u^n):
 // u^(n+1) = B1_ z^n, u^(n+2) = B3_ z^n, z^(n+2) = CC_ z^n, z^1 = P_ q. Every product goes through
-// BLAS/LAPACK (inversion/Lapack.hpp).
+// BLAS/LAPACK (base/Lapack.hpp).
 #include <cstdint>
 #include <utility>
 #include <vector>

@@ -1,6 +1,7 @@
 #include "inversion/Landweber.hpp"
 
 #include <algorithm>
+#include <cstddef>
 #include <string>
 
 #include "base/FatalError.hpp"

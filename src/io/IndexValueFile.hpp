@@ -1,8 +1,8 @@
 #pragma once
-// History files of the gradient methods: one ListOutput record per (index, value) pair, the index in a
-// 12-column integer field and the value in a 24-column double field (15 columns for a single-precision
-// value); no header, no blank records. The files are opened without a status: a failed open or write
-// stops the run.
+// Index-value files: the iteration histories of the gradient methods and the tables of the solver
+// studies. One ListOutput record per (index, value) pair, the index in a 12-column integer field and the
+// value in a 24-column double field (15 columns for a single-precision value); no header, no blank
+// records. The files are opened without a status: a failed open or write stops the run.
 #include <cstdint>
 #include <string>
 

@@ -1,5 +1,7 @@
 #include "io/ReadGRD.hpp"
 
+#include <cstddef>
+
 #include "base/Records.hpp"
 
 namespace READGRID {

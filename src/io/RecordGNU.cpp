@@ -76,10 +76,13 @@ NodeRange profileRange(double XMIN, double LX, std::int32_t NX, double XA, doubl
 
 void RECORDGNUFILERESIZEQ(const MDCMN::Shared& G, std::int32_t /*UNIT*/, const std::string& FILENAME,
                           std::int32_t FILENAME_LEN, std::int32_t& IERR, double WX, double WY, const Field2D& Q_,
-                          double ZMAX, std::int32_t NX, std::int32_t NY) {
+                          double ZMAX, std::int32_t NX, std::int32_t NY, std::string* FAULT) {
   Writer w;
   IERR = w.open(tsu::sys::fileName(FILENAME, FILENAME_LEN));
-  if (IERR != 0) return;
+  if (IERR != 0) {
+    if (FAULT) *FAULT = w.openFault();
+    return;
+  }
   const NodeRange ri = resizeWindow(G.XMIN, G.XMAX, NX, WX);
   const NodeRange rj = resizeWindow(G.YMIN, G.YMAX, NY, WY);
   if (!ri.inside(NX) || !rj.inside(NY))

@@ -18,10 +18,10 @@ constexpr double PLOT_WY = 4.5;
 
 // Every third node of a window of half-widths WX, WY (model units) centred on the grid box of G,
 // as records x (km), y (km), 10000*(Q_ - ZMAX) (m), one block per column, a blank record after each.
-// IERR: IoStatus of the open; nothing is written when it is not 0.
+// IERR: IoStatus of the open; nothing is written when it is not 0, and FAULT, when given, gets the reason.
 void RECORDGNUFILERESIZEQ(const MDCMN::Shared& G, std::int32_t UNIT, const std::string& FILENAME,
                           std::int32_t FILENAME_LEN, std::int32_t& IERR, double WX, double WY, const Field2D& Q_,
-                          double ZMAX, std::int32_t NX, std::int32_t NY);
+                          double ZMAX, std::int32_t NX, std::int32_t NY, std::string* FAULT = nullptr);
 
 // Every node as x (km), y (km), 10*ARRAY: applied to depths, the layout READGNUFILE reads.
 void RECORDGNUFILESMALL(const MDCMN::Shared& G, std::int32_t UNIT, const std::string& FILENAME,

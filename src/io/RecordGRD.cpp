@@ -1,6 +1,7 @@
 #include "io/RecordGRD.hpp"
 
 #include <cmath>
+#include <cstddef>
 #include <limits>
 
 #include "base/Records.hpp"

@@ -1,5 +1,6 @@
 #include "model/Smoothers.hpp"
 
+#include <cstddef>
 #include <string>
 
 #include "base/FatalError.hpp"

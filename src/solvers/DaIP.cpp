@@ -1,6 +1,7 @@
 #include "solvers/DaIP.hpp"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <vector>

@@ -1,5 +1,7 @@
 #include "solvers/Gradient.hpp"
 
+#include <cstddef>
+
 #include "solvers/Scheme.hpp"
 
 #pragma GCC diagnostic ignored "-Wpsabi"

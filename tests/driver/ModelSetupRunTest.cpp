@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <map>
+#include <string>
 
 #include "base/Units.hpp"
 #include "io/RecordGNU.hpp"
@@ -17,28 +19,9 @@ using tsu::units::Unit;
 
 namespace {
 
-// 60 km by 100 km with 2 km steps (NX = 30, NY = 50), three stations from (40, 20) to (50, 80) km.
-std::vector<std::string> runSettings(int flags, int smooth) {
-  auto r = exampleSettings();
-  const std::map<int, std::string> set = {
-      {0, "60"},     {1, "100"},    {2, "300"},    {3, "2000"},   {4, "2000"},   {8, "10000"},  {9, "10000"},
-      {10, "20000"}, {11, "20000"}, {17, "3"},     {18, "2000"},  {19, "40"},    {20, "20"},    {21, "50"},
-      {22, "80"},    {23, "10"},    {24, "10"},    {25, "50"},    {26, "90"},    {30, "10000"}, {31, "10000"},
-      {32, "20000"}, {33, "20000"}, {35, "1"}};
-  for (const auto& [k, v] : set) r[k] = v;
-  r[13] = std::to_string(smooth);
-  for (int k = 14; k <= 16; ++k) r[k] = std::to_string(flags);
-  return r;
-}
-
-// Depth 4 km everywhere on the grid of runSettings(), so ZMAX = 0.4.
-std::string flatBath() {
-  std::string s;
-  for (int i = 0; i <= 30; ++i) {
-    for (int j = 0; j <= 50; ++j) s += "0 0 4.0\n";
-    s += "\n";
-  }
-  return s;
+// The small experiment (NX = 30, NY = 50) with one value for all three data flags.
+InputIni runSettings(int flags, int smooth) {
+  return InputIni::small().set("SMOOTH_FLAG", smooth).setDataFlags(flags, flags, flags);
 }
 
 // The files of these steps for runSettings(), written by the procedures directly with the settings in
@@ -70,8 +53,9 @@ std::map<std::string, std::string> expectedFiles(int smooth) {
           {"Model-DART.dat", readFile(d.file("dart"))}};
 }
 
-RunResult run(const std::vector<std::string>& settings, TempDir& dir) {
-  return runExperiment(dir, settings, flatBath());
+// Depth 4 km everywhere on the grid of runSettings(), so ZMAX = 0.4.
+RunResult run(const InputIni& settings, TempDir& dir) {
+  return runExperiment(dir, settings, flatBath(30, 50, "4.0"));
 }
 
 }  // namespace
@@ -114,23 +98,22 @@ TEST(ModelSetupRun, StationsWithoutADataFlagAreNotListed) {
 TEST(ModelSetupRun, WindowsOutsideTheGridAreRefusedBeforeAnyWork) {
   const struct {
     const char* what;
-    int record;
+    const char* setting;
     const char* value;
     int flags;
     const char* inErr;
   } cases[] = {
-      {"domain too short for the plot window", 0, "40", 1, "which leave the grid 0..20 by 0..50 (LX = 40 km"},
-      {"domain too narrow for the plot window", 1, "80", 1, "which leave the grid 0..30 by 0..40 (LX = 60 km, LY = 80 km"},
-      {"section starting left of the grid", 30, "40000", 1, "APP_WIDTH_UP = 40000"},
-      {"station line parallel to the y axis", 21, "40", 1, "DART_X1 = DART_X2"},
-      {"station window past the north edge", 22, "99", 1, "station 3 of NS = 3"},
-      {"station window past the edge without data flags", 22, "99", 0, "station 3 of NS = 3"},
+      {"domain too short for the plot window", "LX", "40", 1, "which leave the grid 0..20 by 0..50 (LX = 40 km"},
+      {"domain too narrow for the plot window", "LY", "80", 1,
+       "which leave the grid 0..30 by 0..40 (LX = 60 km, LY = 80 km"},
+      {"section starting left of the grid", "APP_WIDTH_UP", "40000", 1, "APP_WIDTH_UP = 40000"},
+      {"station line parallel to the y axis", "DART_X2", "40", 1, "DART_X1 = DART_X2"},
+      {"station window past the north edge", "DART_Y2", "99", 1, "station 3 of NS = 3"},
+      {"station window past the edge without data flags", "DART_Y2", "99", 0, "station 3 of NS = 3"},
   };
   for (const auto& c : cases) {
-    auto settings = runSettings(c.flags, 1);
-    settings[c.record] = c.value;
     TempDir dir;
-    const RunResult r = run(settings, dir);
+    const RunResult r = run(runSettings(c.flags, 1).set(c.setting, c.value), dir);
     EXPECT_EQ(r.status, 1) << c.what << "\n" << r.err;
     EXPECT_NE(r.err.find(c.inErr), std::string::npos) << c.what << ": " << r.err;
     EXPECT_FALSE(fileExists(dir.file("Model_InitSurf.dat"))) << c.what;

@@ -1,8 +1,16 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
+#include <cstddef>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "base/Records.hpp"
 #include "base/Units.hpp"
@@ -11,36 +19,6 @@
 using namespace tsu::test;
 
 namespace {
-
-// A small experiment that every step of a run accepts: 60 km by 100 km, 2 km steps.
-std::vector<std::string> smallSettings() {
-  auto r = exampleSettings();
-  r[0] = "60";      // LX km
-  r[1] = "100";     // LY km
-  r[2] = "300";     // TMAX s
-  r[3] = "2000";    // DX m
-  r[4] = "2000";    // DY m
-  r[8] = "10000";   // SRC_WIDTH_UP
-  r[9] = "10000";   // SRC_WIDTH_DOWN
-  r[10] = "20000";  // SRC_Y_SOUTH
-  r[11] = "20000";  // SRC_Y_NORTH
-  r[17] = "3";      // NS
-  r[18] = "2000";   // RWIN
-  r[19] = "40";     // station line
-  r[20] = "20";
-  r[21] = "50";
-  r[22] = "80";
-  r[23] = "10";  // final-time rectangle
-  r[24] = "10";
-  r[25] = "50";
-  r[26] = "90";
-  r[30] = "10000";  // APP_WIDTH_UP
-  r[31] = "10000";  // APP_WIDTH_DOWN
-  r[32] = "20000";
-  r[33] = "20000";
-  r[35] = "1";  // MAXITER
-  return r;
-}
 
 // Depth records for the grid MAIN derives from LX, LY, DX, DY (km and m as in the file).
 std::string bathFor(double lxKm, double lyKm, double dxM, double dyM, double depthKm, int dropLast = 0) {
@@ -58,20 +36,51 @@ std::string bathFor(double lxKm, double lyKm, double dxM, double dyM, double dep
 }
 
 struct RunSetup {
-  std::vector<std::string> settings = smallSettings();
+  InputIni settings = InputIni::small();
   std::string bath = bathFor(60, 100, 2000, 2000, 4.0);
   bool writeSettings = true;
   bool writeBath = true;
   // Inputs that are no regular file: a named pipe that no one writes, a link to an endless device.
   std::string pipe, endless;
+  Stdout console;
 };
 
 RunResult runWith(const RunSetup& s, TempDir& dir, unsigned killAfterSeconds = 0) {
-  if (s.writeSettings) writeFile(dir.file("Input.ini"), joinRecords(s.settings));
+  if (s.writeSettings) writeFile(dir.file("Input.ini"), s.settings.text());
   if (s.writeBath) writeFile(dir.file("Model_Bath.dat"), s.bath);
   if (!s.pipe.empty() && ::mkfifo(dir.file(s.pipe).c_str(), 0600) != 0) ADD_FAILURE() << "mkfifo " << s.pipe;
   if (!s.endless.empty() && ::symlink("/dev/zero", dir.file(s.endless).c_str()) != 0) ADD_FAILURE() << s.endless;
-  return runProgramIn(dir.path(), killAfterSeconds);
+  return runProgramIn(dir.path(), killAfterSeconds, s.console);
+}
+
+// The regular files in DIR by name, with their contents (links and pipes left out).
+std::map<std::string, std::string> filesIn(const TempDir& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+    if (e.is_regular_file() && !e.is_symlink()) files[e.path().filename().string()] = readFile(e.path().string());
+  return files;
+}
+
+// The console of a run without its start and end lines.
+std::vector<std::string> withoutTimes(const std::string& out) {
+  std::vector<std::string> lines;
+  for (const std::string& l : crlfLines(out))
+    if (l.compare(0, 8, " Start: ") != 0 && l.compare(0, 8, " End  : ") != 0) lines.push_back(l);
+  return lines;
+}
+
+// A run of SETTINGS with nothing in its way: its console and its files.
+struct Reference {
+  RunResult run;
+  std::map<std::string, std::string> files;
+};
+Reference referenceRun(const InputIni& settings) {
+  TempDir dir;
+  RunSetup s;
+  s.settings = settings;
+  Reference ref{runWith(s, dir), filesIn(dir)};
+  EXPECT_EQ(ref.run.status, 0) << ref.run.err;
+  return ref;
 }
 
 // " Start: hh.mm.ss.cc": the hour with a leading blank, the rest with leading zeros.
@@ -102,15 +111,18 @@ TEST(Program, BrokenInputsStopWithAClearMessageAndStatus) {
   };
   add("missing settings file", 29, "Input.ini", [](RunSetup& s) { s.writeSettings = false; });
   add("missing bathymetry file", 29, "Model_Bath.dat", [](RunSetup& s) { s.writeBath = false; });
-  add("letter where a number belongs", 59, "record 2", [](RunSetup& s) { s.settings[1] = "L"; });
-  add("point in an integer field", 64, "record 15", [](RunSetup& s) { s.settings[14] = "1."; });
-  add("too few records", 24, "Input.ini", [](RunSetup& s) { s.settings.resize(30); });
-  add("NK = 2", 1, "NK", [](RunSetup& s) { s.settings[36] = "2"; });
-  add("DX = 0", 1, "DX", [](RunSetup& s) { s.settings[3] = "0"; });
-  add("negative TMAX", 1, "TMAX", [](RunSetup& s) { s.settings[2] = "-5"; });
-  add("negative NS", 1, "NS", [](RunSetup& s) { s.settings[17] = "-1"; });
-  add("grid of two nodes", 1, "NX", [](RunSetup& s) { s.settings[3] = "40000"; });
-  add("too short a time", 1, "TMAX", [](RunSetup& s) { s.settings[2] = "0.01"; });
+  add("letter where a number belongs", 59, "record 2", [](RunSetup& s) { s.settings.set("LY", "L"); });
+  add("point in an integer field", 64, "record 15", [](RunSetup& s) { s.settings.set("DART_FLAG", "1."); });
+  add("too few records", 24, "Input.ini", [](RunSetup& s) { s.settings.records.resize(30); });
+  add("NK = 2", 1, "NK", [](RunSetup& s) { s.settings.set("NK", "2"); });
+  add("DX = 0", 1, "DX", [](RunSetup& s) { s.settings.set("DX", "0"); });
+  add("negative TMAX", 1, "TMAX", [](RunSetup& s) { s.settings.set("TMAX", "-5"); });
+  add("negative NS", 1, "NS", [](RunSetup& s) { s.settings.set("NS", "-1"); });
+  add("grid of two nodes", 1, "NX", [](RunSetup& s) { s.settings.set("DX", "40000"); });
+  add("too short a time", 1, "TMAX", [](RunSetup& s) { s.settings.set("TMAX", "0.01"); });
+  add("an empty line after record 40", 24,
+      "file 'Input.ini' holds more than the 40 records of the settings: the lines from record 41 on are extra",
+      [](RunSetup& s) { s.settings.records.push_back(""); });
   add("bathymetry ends early", 24, "Model_Bath.dat", [](RunSetup& s) { s.bath = bathFor(60, 100, 2000, 2000, 4.0, 3); });
   add("no water at all", 1, "no positive depth", [](RunSetup& s) { s.bath = bathFor(60, 100, 2000, 2000, -1.0); });
   add("settings file a named pipe", 9, "settings file 'Input.ini': access denied or not a regular file",
@@ -166,4 +178,131 @@ TEST(Program, ConsoleOfARunStartsWithTheBannerAndEndsWithTheTimes) {
   EXPECT_TRUE(isTimeLine(lines[n - 3], " Start: ")) << lines[n - 3];
   EXPECT_TRUE(isTimeLine(lines[n - 2], " End  : ")) << lines[n - 2];
   EXPECT_EQ(lines[n - 1], " --------------------------------------");
+}
+
+// ---- Output files and the console ----------------------------------------------------------------
+
+TEST(Program, OutputsThatAreNoRegularFileAreWrittenAsTheyStandOrRefusedAtOnce) {
+  const Reference ref = referenceRun(InputIni::small());
+  enum Kind { DevNull, DevFull, Unread, Held };
+  const struct {
+    const char* what;
+    Kind kind;
+    const char* file;
+    int status;
+    const char* err;  // the whole error stream
+  } cases[] = {
+      {"a link to /dev/null, to discard a table", DevNull, "Model_f_DART.dat", 0, ""},
+      {"a link to a full device", DevFull, "Model_f_DART.dat", 38,
+       "severe (38): write to the file 'Model_f_DART.dat' failed: no space left on device\r\n"},
+      {"a named pipe that no program reads", Unread, "Singular_values_Dart.dat", 9,
+       "severe (9): cannot open the file 'Singular_values_Dart.dat' for writing: it is a named pipe that no "
+       "program reads\r\n"},
+      {"a file whose lock another program holds", Held, "Model-DART.dat", 30,
+       "severe (30): cannot open the file 'Model-DART.dat' for writing: held by another program\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const std::string path = dir.file(c.file);
+    int holder = -1;
+    switch (c.kind) {
+      case DevNull: ASSERT_EQ(::symlink("/dev/null", path.c_str()), 0); break;
+      case DevFull: ASSERT_EQ(::symlink("/dev/full", path.c_str()), 0); break;
+      case Unread: ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); break;
+      case Held:
+        holder = ::open(path.c_str(), O_WRONLY | O_CREAT, 0644);
+        ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+        break;
+    }
+    const RunResult r = runWith(RunSetup{}, dir, 120);  // a run that waits on the pipe fails
+    if (holder >= 0) ::close(holder);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.err, c.err);
+    if (c.status == 0) {
+      EXPECT_TRUE(std::filesystem::is_symlink(path));
+      auto files = filesIn(dir);
+      EXPECT_EQ(files.size() + 1, ref.files.size());
+      for (const auto& [name, text] : files) EXPECT_EQ(text, ref.files.at(name)) << name;
+    }
+  }
+  // A named pipe that a program reads gets the file's records.
+  TempDir dir;
+  PipeReader reader(dir.file("Model-DART.dat"));
+  const RunResult r = runWith(RunSetup{}, dir, 120);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(reader.text(), ref.files.at("Model-DART.dat"));
+}
+
+TEST(Program, AGridWindowFileThatCannotBeOpenedIsSkippedAloud) {
+  const std::string goesOn = "; the run goes on without it";
+  const std::string andWithout = goesOn + " and without the later file of its status chain, ";
+  const struct {
+    const char* blocked;
+    int dart, dirichlet, common;
+    const char* skipped;  // the later file its status skips, "" for none
+  } cases[] = {
+      {"Model_InitSurf.dat", 1, 1, 1, "Model_f_Dirichlet.dat"},
+      {"Model_InitSurf.dat", 1, 0, 0, ""},  // no final-time data file to skip
+      {"Model_InitSurf_approx.dat", 1, 0, 0, "Model_InitSurf_reconstruct_ConjM.dat"},
+      // Model_f_Dirichlet.dat, opened in between, stores its own status where the failed one was.
+      {"Model_InitSurf_approx.dat", 0, 1, 0, ""},
+      {"Model_f_Dirichlet.dat", 0, 1, 0, "Model_InitSurf_reconstruct_ConjM.dat"},
+      {"Model_InitSurf_reconstruct_ConjM.dat", 1, 1, 1, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.blocked) + ", flags " + std::to_string(c.dart) + std::to_string(c.dirichlet) +
+                 std::to_string(c.common));
+    RunSetup s;
+    s.settings.setDataFlags(c.dart, c.dirichlet, c.common);
+    const Reference ref = referenceRun(s.settings);
+    TempDir dir;
+    ASSERT_TRUE(std::filesystem::create_directory(dir.file(c.blocked)));
+    const RunResult r = runWith(s, dir);
+    EXPECT_EQ(r.status, 0);
+    const std::string skipped = *c.skipped ? andWithout + "'" + c.skipped + "'" : goesOn;
+    EXPECT_EQ(r.err, "warning: cannot open the file '" + std::string(c.blocked) + "' for writing: is a directory" +
+                         skipped + "\r\n");
+    EXPECT_EQ(withoutTimes(r.out), withoutTimes(ref.run.out));
+    // Every other file as in the run with nothing in the way.
+    auto expected = ref.files;
+    expected.erase(c.blocked);
+    expected.erase(c.skipped);
+    EXPECT_EQ(filesIn(dir), expected);
+  }
+}
+
+TEST(Program, AConsoleThatCannotBeWrittenEndsWith38AndTheFilesStayWhole) {
+  const Reference ref = referenceRun(InputIni::small());
+  const std::string wentOn = "; the run went on to its end and wrote its files, but its console lines are incomplete";
+  const struct {
+    const char* what;
+    Stdout console;
+    const char* reason;
+  } cases[] = {
+      {"standard output on a full disk", {"/dev/full", false}, "no space left on device"},
+      // Closed, it must not become the descriptor of a file the run opens and write its lines there.
+      {"standard output closed", {"", true}, "bad file descriptor"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    RunSetup s;
+    s.console = c.console;
+    const RunResult r = runWith(s, dir);
+    EXPECT_EQ(r.status, 38);
+    EXPECT_EQ(r.err, "severe (38): write to the console (standard output) failed: " + std::string(c.reason) + wentOn +
+                         "\r\n");
+    EXPECT_EQ(filesIn(dir), ref.files);
+  }
+  // A run that stops on its own fault keeps that fault's status; the lost console is said after it.
+  TempDir dir;
+  RunSetup s;
+  s.console = {"/dev/full", false};
+  s.writeBath = false;
+  const RunResult r = runWith(s, dir);
+  EXPECT_EQ(r.status, 29);
+  EXPECT_EQ(r.err,
+            "severe (29): cannot open the bathymetry file 'Model_Bath.dat': file not found\r\n"
+            "severe (38): write to the console (standard output) failed: no space left on device\r\n");
 }

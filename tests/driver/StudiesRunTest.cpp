@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -36,17 +37,7 @@ std::vector<std::vector<double>> readTable(const std::string& path, int columns)
 // 60 km by 100 km, 2 km steps (NX = 30), three stations from 40 to 50 km, rows 0..20 of the final-time
 // matrix (X1 = 10 km, X2 = 50 km); depth 4 km.
 RunResult smallRun(TempDir& dir, int dart, int dirichlet, int common) {
-  auto r = exampleSettings();
-  const std::pair<int, const char*> set[] = {
-      {0, "60"},     {1, "100"},    {2, "300"},    {3, "2000"},   {4, "2000"},   {8, "10000"},
-      {9, "10000"},  {10, "20000"}, {11, "20000"}, {17, "3"},     {18, "2000"},  {19, "40"},
-      {20, "20"},    {21, "50"},    {22, "80"},    {23, "10"},    {24, "10"},    {25, "50"},
-      {26, "90"},    {30, "10000"}, {31, "10000"}, {32, "20000"}, {33, "20000"}, {35, "1"}};
-  for (const auto& [k, v] : set) r[static_cast<std::size_t>(k)] = v;
-  r[14] = std::to_string(dart);
-  r[15] = std::to_string(dirichlet);
-  r[16] = std::to_string(common);
-  return runExperiment(dir, r, flatBath(30, 50, "4.0"));
+  return runExperiment(dir, InputIni::small().setDataFlags(dart, dirichlet, common), flatBath(30, 50, "4.0"));
 }
 
 TEST(StudiesRun, EachFlagWritesItsOwnTable) {

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -13,21 +15,16 @@ using namespace tsu::test;
 
 namespace {
 
-// 60 km by 100 km with 2 km steps (NX = 30, NY = 50) over a depth of 4 km, three stations, every data flag.
-std::vector<std::string> settings(const std::map<int, std::string>& changes) {
-  auto r = exampleSettings();
-  const std::map<int, std::string> small = {
-      {0, "60"},     {1, "100"},    {2, "300"},    {3, "2000"},   {4, "2000"},   {8, "10000"},  {9, "10000"},
-      {10, "20000"}, {11, "20000"}, {17, "3"},     {18, "2000"},  {19, "40"},    {20, "20"},    {21, "50"},
-      {22, "80"},    {23, "10"},    {24, "10"},    {25, "50"},    {26, "90"},    {30, "10000"}, {31, "10000"},
-      {32, "20000"}, {33, "20000"}, {14, "1"},     {15, "1"},     {16, "1"}};
-  for (const auto& [k, v] : small) r[k] = v;
-  for (const auto& [k, v] : changes) r[k] = v;
-  return r;
+// The small experiment (NX = 30, NY = 50) over a depth of 4 km with every data flag; each run sets its
+// own MAXITER.
+InputIni settings(const std::map<std::string, std::string>& changes) {
+  InputIni s = InputIni::small().setDataFlags(1, 1, 1);
+  for (const auto& [name, value] : changes) s.set(name, value);
+  return s;
 }
 
 // NX and NY of the bathymetry follow the steps DX and DY of the settings.
-RunResult run(const std::vector<std::string>& s, const TempDir& dir, int NX = 30, int NY = 50) {
+RunResult run(const InputIni& s, const TempDir& dir, int NX = 30, int NY = 50) {
   return runExperiment(dir, s, flatBath(NX, NY, "4.0"));
 }
 
@@ -35,7 +32,7 @@ RunResult run(const std::vector<std::string>& s, const TempDir& dir, int NX = 30
 
 TEST(ReconstructionRun, WritesTheHistoriesSectionsAndTheReconstruction) {
   TempDir dir;
-  const RunResult r = run(settings({{35, "7"}}), dir);
+  const RunResult r = run(settings({{"MAXITER", "7"}}), dir);
   ASSERT_EQ(r.status, 0) << r.err;
 
   const auto out = crlfLines(r.out);
@@ -79,7 +76,7 @@ TEST(ReconstructionRun, ReconstructionFileFollowsItsStatusChain) {
   for (const char* blocked : {"Model_InitSurf_approx.dat", "Model_InitSurf_reconstruct_ConjM.dat"}) {
     TempDir dir;
     std::filesystem::create_directory(dir.file(blocked));
-    const RunResult r = run(settings({{15, "0"}, {16, "0"}, {35, "2"}}), dir);
+    const RunResult r = run(settings({{"DIRICHLET_FLAG", "0"}, {"COMMON_FLAG", "0"}, {"MAXITER", "2"}}), dir);
     ASSERT_EQ(r.status, 0) << blocked << "\n" << r.err;
     EXPECT_FALSE(std::filesystem::is_regular_file(dir.file("Model_InitSurf_reconstruct_ConjM.dat"))) << blocked;
     EXPECT_TRUE(fileExists(dir.file("Model_InitSurf_1D_end.dat"))) << blocked;
@@ -90,13 +87,16 @@ TEST(ReconstructionRun, ReconstructionFileFollowsItsStatusChain) {
 TEST(ReconstructionRun, SettingsOutsideTheMethodsLimitsAreRefusedBeforeAnyWork) {
   const struct {
     const char* what;
-    std::map<int, std::string> changes;
+    std::map<std::string, std::string> changes;
     const char* inErr;
   } cases[] = {
-      {"no update", {{35, "0"}}, "MAXITER = 0"},
-      {"a negative count", {{35, "-3"}}, "MAXITER = -3"},
-      {"the north end of the source on the last row", {{35, "2"}, {11, "50000"}}, "SRC_Y_NORTH = 50000"},
-      {"no node east of the row filter's threshold", {{35, "2"}, {30, "-10000"}, {31, "29000"}}, "APP_WIDTH_DOWN = 29000"},
+      {"no update", {{"MAXITER", "0"}}, "MAXITER = 0"},
+      {"a negative count", {{"MAXITER", "-3"}}, "MAXITER = -3"},
+      {"the north end of the source on the last row", {{"MAXITER", "2"}, {"SRC_Y_NORTH", "50000"}},
+       "SRC_Y_NORTH = 50000"},
+      {"no node east of the row filter's threshold",
+       {{"MAXITER", "2"}, {"APP_WIDTH_UP", "-10000"}, {"APP_WIDTH_DOWN", "29000"}},
+       "APP_WIDTH_DOWN = 29000"},
   };
   for (const auto& c : cases) {
     TempDir dir;
@@ -107,13 +107,13 @@ TEST(ReconstructionRun, SettingsOutsideTheMethodsLimitsAreRefusedBeforeAnyWork) 
   }
   // With one update no row or column filter runs, and the same source is accepted.
   TempDir dir;
-  const RunResult r = run(settings({{35, "1"}, {11, "50000"}}), dir);
+  const RunResult r = run(settings({{"MAXITER", "1"}, {"SRC_Y_NORTH", "50000"}}), dir);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(crlfLines(readFile(dir.file("NormQ_Common.dat"))).size(), 2u);
   // Without a data flag no update is made at all: the filters' limits do not apply.
   TempDir none;
-  const RunResult n = run(settings({{14, "0"}, {15, "0"}, {16, "0"}, {35, "8"}, {11, "50000"}, {30, "-10000"},
-                                    {31, "29000"}}),
+  const RunResult n = run(settings({{"DART_FLAG", "0"}, {"DIRICHLET_FLAG", "0"}, {"COMMON_FLAG", "0"}, {"MAXITER", "8"},
+                                    {"SRC_Y_NORTH", "50000"}, {"APP_WIDTH_UP", "-10000"}, {"APP_WIDTH_DOWN", "29000"}}),
                           none);
   EXPECT_EQ(n.status, 0) << n.err;
   EXPECT_NE(n.out.find(" No data kind selected: the initial approximation is kept"), std::string::npos) << n.out;
@@ -125,11 +125,13 @@ TEST(ReconstructionRun, DivergingIterationStopsBeforeAStepThatIsNotFinite) {
   // the last finite iterate; the single-precision norms may hold Infinity by then, but no file NaN.
   const struct {
     const char* what;
-    std::map<int, std::string> changes;
+    std::map<std::string, std::string> changes;
   } cases[] = {
-      {"every data kind", {{3, "3000"}, {4, "3000"}, {35, "160"}}},
-      {"station data", {{3, "3000"}, {4, "3000"}, {35, "160"}, {15, "0"}, {16, "0"}}},
-      {"final-time data", {{3, "3000"}, {4, "3000"}, {35, "160"}, {14, "0"}, {16, "0"}}},
+      {"every data kind", {{"DX", "3000"}, {"DY", "3000"}, {"MAXITER", "160"}}},
+      {"station data",
+       {{"DX", "3000"}, {"DY", "3000"}, {"MAXITER", "160"}, {"DIRICHLET_FLAG", "0"}, {"COMMON_FLAG", "0"}}},
+      {"final-time data",
+       {{"DX", "3000"}, {"DY", "3000"}, {"MAXITER", "160"}, {"DART_FLAG", "0"}, {"COMMON_FLAG", "0"}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

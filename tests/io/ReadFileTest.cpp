@@ -1,4 +1,12 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
 
 #include "base/FatalError.hpp"
 #include "base/Platform.hpp"
@@ -118,6 +126,8 @@ TEST(ReadIni, BrokenFiles) {
     for (std::size_t k = 0; k < n; ++k) r.push_back(good[k % good.size()]);
     return r;
   };
+  auto shifted = with(0, "\n" + good[0]);  // a real read passes over the empty line
+  shifted[39] += "\n";
   const Case cases[] = {
       {"letter where a number belongs", with(3, "abc"), 59, "record 4"},
       {"point in an integer field", with(17, "6.0"), 64, "record 18"},
@@ -127,6 +137,12 @@ TEST(ReadIni, BrokenFiles) {
       {"NK = 2", with(36, "2"), 1, "NK = 2"},
       {"NK = 4", with(36, "4"), 1, "NK = 4"},
       {"a second pass reaches NK", extra(37), 1, "record 77"},
+      // What is wrong comes first: more records than one pass of the settings, and from where.
+      {"an empty line after the 40th record names the extra lines", with(39, good[39] + "\n"), 24,
+       "file 'Input.ini' holds more than the 40 records of the settings: the lines from record 41 on are extra"},
+      {"a second pass that reaches NK names the extra lines", extra(37), 1, "the lines from record 41 on are extra"},
+      {"an empty line inside the first pass moves where the extra lines begin", shifted, 24,
+       "the lines from record 42 on are extra"},
   };
   for (const Case& c : cases) {
     std::string msg;
@@ -231,11 +247,62 @@ TEST(Platform, FileNamesAndSharing) {
   tsu::sys::File w1, w2, r1;
   ASSERT_EQ(tsu::sys::openForWriting(w1, f), 0);
   EXPECT_EQ(tsu::sys::openForWriting(w2, f), tsu::ERR_OPEN);  // other writers denied
+  EXPECT_EQ(w2.fault(), "held by another program");
   EXPECT_EQ(tsu::sys::openForReading(r1, f, tsu::sys::Share::DenyWriters), tsu::ERR_OPEN);
+  EXPECT_EQ(r1.fault(), "held by another program");
   w1.close();
   EXPECT_EQ(tsu::sys::openForReading(r1, f, tsu::sys::Share::DenyWriters), 0);
+  EXPECT_EQ(r1.fault(), "");
   // A folder of that name is no file to read.
   tsu::sys::File d;
   EXPECT_EQ(tsu::sys::openForReading(d, dir.path(), tsu::sys::Share::DenyAll), tsu::ERR_ACCESS);
   EXPECT_FALSE(d.isOpen());
+}
+
+// Every failed open of an output file says the system's own reason; only a lock another program holds
+// is "held by another program" (see FileNamesAndSharing).
+TEST(Platform, OutputOpenFailuresGiveTheirReason) {
+  TempDir dir;
+  ASSERT_EQ(::mkdir(dir.file("folder").c_str(), 0755), 0);
+  ASSERT_EQ(::mkfifo(dir.file("pipe").c_str(), 0600), 0);
+  const struct {
+    const char* name;
+    int status;
+    const char* fault;
+  } cases[] = {
+      {"folder", tsu::ERR_ACCESS, "is a directory"},
+      {"no/such/folder.dat", tsu::ERR_NOT_FOUND, "no such file or directory"},
+      {"pipe", tsu::ERR_ACCESS, "it is a named pipe that no program reads"},  // at once, not waiting
+  };
+  for (const auto& c : cases) {
+    tsu::sys::File f;
+    EXPECT_EQ(tsu::sys::openForWriting(f, dir.file(c.name)), c.status) << c.name;
+    EXPECT_EQ(f.fault(), c.fault) << c.name;
+    EXPECT_FALSE(f.isOpen()) << c.name;
+  }
+}
+
+TEST(Platform, DevicesAndReadPipesAreWrittenAsTheyStand) {
+  TempDir dir;
+  // A link to a device: neither truncated nor locked, so a second writer may take it too.
+  ASSERT_EQ(::symlink("/dev/null", dir.file("discard.dat").c_str()), 0);
+  tsu::sys::File a, b;
+  ASSERT_EQ(tsu::sys::openForWriting(a, dir.file("discard.dat")), 0) << a.fault();
+  ASSERT_EQ(tsu::sys::openForWriting(b, dir.file("discard.dat")), 0) << b.fault();
+  EXPECT_EQ(std::fputs("records\r\n", a.get()), 1);
+  EXPECT_EQ(a.close(), 0);
+  EXPECT_EQ(b.close(), 0);
+  // A named pipe with a reader takes the records in order.
+  const std::string pipe = dir.file("pipe");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  tsu::sys::File w;
+  ASSERT_EQ(tsu::sys::openForWriting(w, pipe), 0) << w.fault();
+  EXPECT_EQ(std::fputs("a record\r\n", w.get()), 1);
+  EXPECT_EQ(w.close(), 0);
+  char buf[64] = {};
+  EXPECT_EQ(::read(reader, buf, sizeof buf), 10);
+  EXPECT_STREQ(buf, "a record\r\n");
+  ::close(reader);
 }

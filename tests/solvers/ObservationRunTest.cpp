@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
-#include <map>
+#include <string>
 
 #include "base/Units.hpp"
 #include "io/RecordGNU.hpp"
@@ -25,18 +26,8 @@ namespace {
 // (50, 80) km, the rectangle 10..50 km by 10..90 km, 3 % noise.
 constexpr int NX = 30, NY = 50;
 
-std::vector<std::string> settings(int dart, int dirichlet, int common) {
-  auto r = exampleSettings();
-  const std::map<int, std::string> set = {
-      {0, "60"},     {1, "100"},    {2, "300"},    {3, "2000"},   {4, "2000"},   {8, "10000"},  {9, "10000"},
-      {10, "20000"}, {11, "20000"}, {17, "3"},     {18, "2000"},  {19, "40"},    {20, "20"},    {21, "50"},
-      {22, "80"},    {23, "10"},    {24, "10"},    {25, "50"},    {26, "90"},    {27, "3"},     {30, "10000"},
-      {31, "10000"}, {32, "20000"}, {33, "20000"}, {35, "1"}};
-  for (const auto& [k, v] : set) r[k] = v;
-  r[14] = std::to_string(dart);
-  r[15] = std::to_string(dirichlet);
-  r[16] = std::to_string(common);
-  return r;
+InputIni settings(int dart, int dirichlet, int common) {
+  return InputIni::small().set("NOISE_PCT", 3).setDataFlags(dart, dirichlet, common);
 }
 
 // Depths in km rising to the north-east, so that the speed varies and ZMAX is the corner's.
@@ -101,7 +92,7 @@ Expected expectedFiles() {
   return {readFile(d.file("dart")), readFile(d.file("dirichlet"))};
 }
 
-RunResult run(const std::vector<std::string>& s, TempDir& dir) {
+RunResult run(const InputIni& s, TempDir& dir) {
   return runExperiment(dir, s, bathymetry());
 }
 

@@ -1,5 +1,8 @@
 #include "support/TestSupport.hpp"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -7,9 +10,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <ios>
 #include <sstream>
 #include <stdexcept>
+#include <system_error>
+#include <utility>
 
+#include "base/Settings.hpp"
 #include "base/Units.hpp"
 #include "model/Func.hpp"
 #include "model/Stations.hpp"
@@ -64,15 +71,17 @@ std::vector<std::string> crlfLines(const std::string& text) {
   return lines;
 }
 
-RunResult runProgramIn(const std::string& dir, unsigned killAfterSeconds) {
+RunResult runProgramIn(const std::string& dir, unsigned killAfterSeconds, const Stdout& console) {
   TempDir io;
-  const std::string outPath = io.file("out"), errPath = io.file("err");
+  const std::string outPath = console.path.empty() ? io.file("out") : console.path, errPath = io.file("err");
+  writeFile(io.file("out"), "");
   const pid_t pid = ::fork();
   if (pid == 0) {
     if (::chdir(dir.c_str()) != 0) ::_exit(127);
     if (!std::freopen(outPath.c_str(), "w", stdout) || !std::freopen(errPath.c_str(), "w", stderr) ||
         !std::freopen("/dev/null", "r", stdin))
       ::_exit(127);
+    if (console.closed) ::close(STDOUT_FILENO);
     ::alarm(killAfterSeconds);  // kept across the exec
     ::execl(TSU_PROGRAM, TSU_PROGRAM, static_cast<char*>(nullptr));
     ::_exit(127);
@@ -81,13 +90,48 @@ RunResult runProgramIn(const std::string& dir, unsigned killAfterSeconds) {
   ::waitpid(pid, &wstatus, 0);
   RunResult r;
   r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-  r.out = readFile(outPath);
+  r.out = readFile(io.file("out"));
   r.err = readFile(errPath);
   return r;
 }
 
-RunResult runExperiment(const TempDir& dir, const std::vector<std::string>& settings, const std::string& bath) {
-  writeFile(dir.file("Input.ini"), joinRecords(settings));
+PipeReader::PipeReader(const std::string& path) {
+  if (::mkfifo(path.c_str(), 0600) != 0) throw std::runtime_error("mkfifo " + path);
+  // Open without waiting for a writer; from here on a writer finds the pipe read.
+  fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
+  if (fd_ < 0) throw std::runtime_error("open " + path);
+  thread_ = std::thread([this] {
+    // A read finds the end of the file also before any writer came; only poll tells the two apart,
+    // giving POLLHUP once a writer has come and gone.
+    char buf[65536];
+    for (;;) {
+      pollfd p{fd_, POLLIN, 0};
+      if (::poll(&p, 1, 50) == 0) {
+        if (done_) break;  // no writer came
+        continue;
+      }
+      const ssize_t n = ::read(fd_, buf, sizeof buf);
+      if (n > 0)
+        text_.append(buf, static_cast<std::size_t>(n));
+      else if (n == 0 && (p.revents & POLLHUP))
+        break;
+    }
+  });
+}
+
+PipeReader::~PipeReader() {
+  text();
+  ::close(fd_);
+}
+
+std::string PipeReader::text() {
+  done_ = true;
+  if (thread_.joinable()) thread_.join();
+  return text_;
+}
+
+RunResult runExperiment(const TempDir& dir, const InputIni& settings, const std::string& bath) {
+  writeFile(dir.file("Input.ini"), settings.text());
   writeFile(dir.file("Model_Bath.dat"), bath);
   return runProgramIn(dir.path());
 }
@@ -110,6 +154,44 @@ std::string joinRecords(const std::vector<std::string>& recs) {
   for (const auto& r : recs) s += r + "\n";
   return s;
 }
+
+InputIni InputIni::example() { return InputIni{exampleSettings()}; }
+
+InputIni InputIni::small() {
+  InputIni s = example();
+  const std::pair<const char*, const char*> small[] = {
+      {"LX", "60"}, {"LY", "100"}, {"TMAX", "300"}, {"DX", "2000"}, {"DY", "2000"},
+      {"SRC_WIDTH_UP", "10000"}, {"SRC_WIDTH_DOWN", "10000"}, {"SRC_Y_SOUTH", "20000"}, {"SRC_Y_NORTH", "20000"},
+      {"NS", "3"}, {"RWIN", "2000"}, {"DART_X1", "40"}, {"DART_Y1", "20"}, {"DART_X2", "50"}, {"DART_Y2", "80"},
+      {"X1", "10"}, {"Y1", "10"}, {"X2", "50"}, {"Y2", "90"},
+      {"APP_WIDTH_UP", "10000"}, {"APP_WIDTH_DOWN", "10000"}, {"APP_Y_SOUTH", "20000"}, {"APP_Y_NORTH", "20000"},
+      {"MAXITER", "1"}};
+  for (const auto& [name, value] : small) s.set(name, value);
+  return s;
+}
+
+InputIni& InputIni::set(std::string_view name, const std::string& value) {
+  records.at(static_cast<std::size_t>(recordOf(name) - 1)) = value;
+  return *this;
+}
+
+InputIni& InputIni::set(std::string_view name, int value) { return set(name, std::to_string(value)); }
+
+InputIni& InputIni::setDataFlags(int dart, int dirichlet, int common) {
+  return set("DART_FLAG", dart).set("DIRICHLET_FLAG", dirichlet).set("COMMON_FLAG", common);
+}
+
+int InputIni::recordOf(std::string_view name) {
+  using settings::kRecords;
+  using settings::kRecordsBeforeK;
+  for (int k = 0; k < kRecordsBeforeK; ++k)
+    if (name == kRecords[k].name) return k + 1;
+  for (int k = 1; k <= 3; ++k)
+    if (name == "K_IND(" + std::to_string(k) + ")") return kRecordsBeforeK + k;
+  throw std::invalid_argument("Input.ini has no setting named " + std::string(name));
+}
+
+std::string InputIni::text() const { return joinRecords(records); }
 
 tsu::Field2D filledField(int nx, int ny, double v, const char* name) {
   tsu::Field2D f(name, tsu::Bounds{0, nx}, tsu::Bounds{0, ny});

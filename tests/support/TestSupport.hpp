@@ -1,6 +1,9 @@
 #pragma once
 // Shared helpers of the tests: scratch folders, whole files, and runs of the program.
+#include <atomic>
 #include <string>
+#include <string_view>
+#include <thread>
 
 #include "base/Array.hpp"
 #include <vector>
@@ -37,16 +40,62 @@ bool fileExists(const std::string& path);
 // Splits at CR LF, dropping the last empty piece.
 std::vector<std::string> crlfLines(const std::string& text);
 
+// The 40 records of an Input.ini, addressed by the names the program's messages give the settings.
+class InputIni {
+ public:
+  // The bundled example's records as they stand.
+  static InputIni example();
+  // The small experiment of the run tests: the example's file on 60 km by 100 km with 2 km steps, the
+  // source shapes of smallExactSurface() and smallApproximation(), the stations of smallStations(), the
+  // rectangle 10..50 km by 10..90 km, MAXITER = 1; the example's flags (all 1) and NOISE_PCT (0).
+  static InputIni small();
+
+  // A setting by its name in the settings table ("title" for record 6) or "K_IND(1)" to "K_IND(3)" for
+  // records 38 to 40; an unknown name throws.
+  InputIni& set(std::string_view name, const std::string& value);
+  InputIni& set(std::string_view name, int value);
+  InputIni& setDataFlags(int dart, int dirichlet, int common);
+  // Counted from 1, as the program's messages count records.
+  static int recordOf(std::string_view name);
+  // The records, each ended by LF.
+  std::string text() const;
+
+  std::vector<std::string> records;  // for the tests that cut or extend the file
+};
+
 struct RunResult {
   int status = -1;
   std::string out;
   std::string err;
 };
-// Writes Input.ini from the settings records and Model_Bath.dat into `dir`, then runs the program there.
-RunResult runExperiment(const TempDir& dir, const std::vector<std::string>& settings, const std::string& bath);
+// Writes Input.ini and Model_Bath.dat into `dir`, then runs the program there.
+RunResult runExperiment(const TempDir& dir, const InputIni& settings, const std::string& bath);
+// Where a run's standard output goes: into RunResult::out, unless sent to `path` ("/dev/full") or closed.
+struct Stdout {
+  std::string path;
+  bool closed = false;
+};
 // Runs the program in `dir` (no arguments, no standard input). A run still going after
 // `killAfterSeconds` (0: no limit) is ended by SIGALRM, its status 128 + SIGALRM.
-RunResult runProgramIn(const std::string& dir, unsigned killAfterSeconds = 0);
+RunResult runProgramIn(const std::string& dir, unsigned killAfterSeconds = 0, const Stdout& console = {});
+
+// A named pipe made at `path`, read on a thread of its own from the start, as a program reading it
+// would, until its writer closes it.
+class PipeReader {
+ public:
+  explicit PipeReader(const std::string& path);
+  ~PipeReader();
+  PipeReader(const PipeReader&) = delete;
+  PipeReader& operator=(const PipeReader&) = delete;
+  // Everything written to the pipe; call it once its writer has finished.
+  std::string text();
+
+ private:
+  int fd_ = -1;
+  std::atomic<bool> done_{false};
+  std::string text_;
+  std::thread thread_;
+};
 
 // The bundled example's folder, and an Input.ini text built from its 40 records with some replaced.
 std::string exampleDir();
