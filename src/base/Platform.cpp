@@ -8,6 +8,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <ctime>
 #include <utility>
@@ -121,7 +122,8 @@ int openForWriting(File& f, const std::string& name) {
   return f.adopt(fd, "wb", name);
 }
 
-void holdStandardStreams() {
+void prepareStandardStreams() {
+  std::signal(SIGPIPE, SIG_IGN);
   for (int fd = 0; fd <= 2; ++fd) {
     if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
     // The lowest free descriptor is FD itself; read-only, so that writes to it fail.

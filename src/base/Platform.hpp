@@ -53,9 +53,10 @@ int openForWriting(File& f, const std::string& name);
 // The system's own reason for the error number E, as it reads inside a message ("is a directory").
 std::string errorText(int e);
 
-// Gives the standard streams that are closed a descriptor of their own, so that no file the run opens
-// takes their place; a write to a lost console then fails instead of landing in that file.
-void holdStandardStreams();
+// Readies the standard streams for a run: one that is closed gets a descriptor of its own, so that no
+// file the run opens takes its place, and a write to a pipe that no program reads any more fails instead
+// of ending the process. Either way a lost console is a failed write that the run can report.
+void prepareStandardStreams();
 
 // The first `len` characters of `name` (none when len < 0), trailing blanks and NULs dropped.
 std::string fileName(const std::string& name, int len);

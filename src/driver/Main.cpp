@@ -334,7 +334,7 @@ int severe(int number, const std::string& message) {
 }  // namespace
 
 int runProgram() {
-  sys::holdStandardStreams();
+  sys::prepareStandardStreams();
   int status = 0;
   try {
     MDCMN::Shared G;

@@ -280,9 +280,10 @@ TEST(Program, AConsoleThatCannotBeWrittenEndsWith38AndTheFilesStayWhole) {
     Stdout console;
     const char* reason;
   } cases[] = {
-      {"standard output on a full disk", {"/dev/full", false}, "no space left on device"},
+      {"standard output on a full disk", {Stdout::File, "/dev/full"}, "no space left on device"},
       // Closed, it must not become the descriptor of a file the run opens and write its lines there.
-      {"standard output closed", {"", true}, "bad file descriptor"},
+      {"standard output closed", {Stdout::Closed, ""}, "bad file descriptor"},
+      {"standard output a pipe that no program reads any more", {Stdout::BrokenPipe, ""}, "broken pipe"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -298,7 +299,7 @@ TEST(Program, AConsoleThatCannotBeWrittenEndsWith38AndTheFilesStayWhole) {
   // A run that stops on its own fault keeps that fault's status; the lost console is said after it.
   TempDir dir;
   RunSetup s;
-  s.console = {"/dev/full", false};
+  s.console = {Stdout::File, "/dev/full"};
   s.writeBath = false;
   const RunResult r = runWith(s, dir);
   EXPECT_EQ(r.status, 29);

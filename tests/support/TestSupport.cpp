@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -73,7 +74,7 @@ std::vector<std::string> crlfLines(const std::string& text) {
 
 RunResult runProgramIn(const std::string& dir, unsigned killAfterSeconds, const Stdout& console) {
   TempDir io;
-  const std::string outPath = console.path.empty() ? io.file("out") : console.path, errPath = io.file("err");
+  const std::string outPath = console.kind == Stdout::File ? console.path : io.file("out"), errPath = io.file("err");
   writeFile(io.file("out"), "");
   const pid_t pid = ::fork();
   if (pid == 0) {
@@ -81,7 +82,12 @@ RunResult runProgramIn(const std::string& dir, unsigned killAfterSeconds, const 
     if (!std::freopen(outPath.c_str(), "w", stdout) || !std::freopen(errPath.c_str(), "w", stderr) ||
         !std::freopen("/dev/null", "r", stdin))
       ::_exit(127);
-    if (console.closed) ::close(STDOUT_FILENO);
+    int ends[2];
+    if (console.kind == Stdout::Closed) ::close(STDOUT_FILENO);
+    if (console.kind == Stdout::BrokenPipe &&
+        (::pipe(ends) != 0 || ::dup2(ends[1], STDOUT_FILENO) < 0 || ::close(ends[0]) != 0 || ::close(ends[1]) != 0))
+      ::_exit(127);
+    std::signal(SIGPIPE, SIG_DFL);  // as a shell starts a program
     ::alarm(killAfterSeconds);  // kept across the exec
     ::execl(TSU_PROGRAM, TSU_PROGRAM, static_cast<char*>(nullptr));
     ::_exit(127);

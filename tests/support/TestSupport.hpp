@@ -70,10 +70,11 @@ struct RunResult {
 };
 // Writes Input.ini and Model_Bath.dat into `dir`, then runs the program there.
 RunResult runExperiment(const TempDir& dir, const InputIni& settings, const std::string& bath);
-// Where a run's standard output goes: into RunResult::out, unless sent to `path` ("/dev/full") or closed.
+// Where a run's standard output goes: into RunResult::out, or into a file such as "/dev/full", or
+// nowhere: closed, or a pipe whose reader has gone.
 struct Stdout {
-  std::string path;
-  bool closed = false;
+  enum Kind { Captured, File, Closed, BrokenPipe } kind = Captured;
+  std::string path;  // of a File
 };
 // Runs the program in `dir` (no arguments, no standard input). A run still going after
 // `killAfterSeconds` (0: no limit) is ended by SIGALRM, its status 128 + SIGALRM.
