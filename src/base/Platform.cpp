@@ -52,7 +52,8 @@ int refuse(File& f, int fd, int status, std::string why) {
 
 // The lock of a file another program holds: 30; any other failure of flock: 9 with its reason.
 static int lockRefused(File& f, int fd, int e) {
-  return e == EWOULDBLOCK ? refuse(f, fd, ERR_OPEN, "held by another program") : refuse(f, fd, ERR_ACCESS, errorText(e));
+  if (e == EWOULDBLOCK) return refuse(f, fd, ERR_OPEN, "held by another program");
+  return refuse(f, fd, ERR_ACCESS, errorText(e));
 }
 
 int File::close() {
@@ -105,17 +106,21 @@ int openForWriting(File& f, const std::string& name) {
   if (fd < 0) {
     const int e = errno;
     struct stat st;
-    if (e == ENXIO && ::stat(name.c_str(), &st) == 0 && S_ISFIFO(st.st_mode))
-      return f.fail(ERR_ACCESS, "it is a named pipe that no program reads");
+    if (e == ENXIO && ::stat(name.c_str(), &st) == 0) {
+      if (S_ISFIFO(st.st_mode)) return f.fail(ERR_ACCESS, "it is a named pipe that no program reads");
+      if (S_ISSOCK(st.st_mode)) return f.fail(ERR_ACCESS, "it is a socket");
+    }
     return f.fail(e == ENOENT || e == ENOTDIR ? ERR_NOT_FOUND : ERR_ACCESS, errorText(e));
   }
   struct stat st;
   const int flags = ::fcntl(fd, F_GETFL);
   if (::fstat(fd, &st) != 0 || flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
     return refuse(f, fd, ERR_ACCESS, errorText(errno));
-  // Only a regular file is locked and emptied; a device or a pipe takes the records as they come.
-  // The lock comes first, so a file another writer holds is left as it is.
+  // Only a regular file is locked and emptied; a character device or a pipe takes the records as they
+  // come. A disk is no place to write records from its first byte on.
+  if (S_ISBLK(st.st_mode)) return refuse(f, fd, ERR_ACCESS, "it is a block device");
   if (S_ISREG(st.st_mode)) {
+    // The lock comes first, so a file another writer holds is left as it is.
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return lockRefused(f, fd, errno);
     if (::ftruncate(fd, 0) != 0) return refuse(f, fd, ERR_ACCESS, errorText(errno));
   }
@@ -127,7 +132,8 @@ void prepareStandardStreams() {
   for (int fd = 0; fd <= 2; ++fd) {
     if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
     // The lowest free descriptor is FD itself; read-only, so that writes to it fail.
-    const int got = ::open("/dev/null", O_RDONLY);
+    int got = ::open("/dev/null", O_RDONLY);
+    if (got < 0) got = ::open(".", O_RDONLY | O_DIRECTORY);
     if (got >= 0 && got != fd) ::close(got);
   }
 }

@@ -45,9 +45,11 @@ class File {
 // (anything else: access denied, or not a regular file: a folder, a pipe, a device). Returns at once
 // whatever the file is; File::fault() tells why it failed.
 int openForReading(File& f, const std::string& name, Share share);
-// Creates the file or writes it anew; other writers are denied while it is open. IoStatus as above.
-// A device or a named pipe is written as it stands, neither locked nor truncated; a pipe that no
-// program reads is refused (9) rather than waited on.
+// Creates the file or writes it anew; other writers are denied while it is open. IoStatus: 0, 29 (a
+// folder on the way missing), 30 (held by another program) or 9 (anything else: access denied, a
+// folder, a named pipe that no program reads, a socket, a block device). A character device or a named
+// pipe that a program reads is written as it stands, neither locked nor truncated; a pipe is never
+// waited on.
 int openForWriting(File& f, const std::string& name);
 
 // The system's own reason for the error number E, as it reads inside a message ("is a directory").

@@ -87,10 +87,10 @@ void reportSkipped(const MDCMN::Shared& G, int k, const std::string& fault) {
   for (int m = k + 1; m < WINDOW_FILES; ++m) {
     const WindowFile& f = kWindowFiles[m];
     if (!windowFileDue(G, m)) continue;
-    if (status[f.guard] != 0)
-      later.push_back(std::string("'") + f.name + "'");
-    else
+    if (status[f.guard] == 0)
       status[f.status] = 0;  // written, unless its own open fails and says so
+    else if (f.guard == kWindowFiles[k].status)
+      later.push_back(std::string("'") + f.name + "'");  // an earlier failure of the other chain says its own
   }
   std::string line = std::string("warning: cannot open the file '") + kWindowFiles[k].name + "' for writing: " + fault +
                      "; the run goes on without it";

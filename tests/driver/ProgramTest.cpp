@@ -211,7 +211,7 @@ TEST(Program, OutputsThatAreNoRegularFileAreWrittenAsTheyStandOrRefusedAtOnce) {
       case DevFull: ASSERT_EQ(::symlink("/dev/full", path.c_str()), 0); break;
       case Unread: ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); break;
       case Held:
-        holder = ::open(path.c_str(), O_WRONLY | O_CREAT, 0644);
+        holder = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
         ASSERT_EQ(::flock(holder, LOCK_EX), 0);
         break;
     }
@@ -232,43 +232,58 @@ TEST(Program, OutputsThatAreNoRegularFileAreWrittenAsTheyStandOrRefusedAtOnce) {
   const RunResult r = runWith(RunSetup{}, dir, 120);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(reader.text(), ref.files.at("Model-DART.dat"));
+  // One whose reader goes away before the file is written (10683 bytes through a pipe of 4096): the
+  // rest is a failed write, not an end without a word.
+  TempDir gone;
+  PipeReader leaves(gone.file("Model_InitSurf.dat"), 100);
+  const RunResult g = runWith(RunSetup{}, gone, 120);
+  EXPECT_EQ(g.status, 38);
+  EXPECT_EQ(g.err, "severe (38): write to the file 'Model_InitSurf.dat' failed: broken pipe\r\n");
+  EXPECT_EQ(leaves.text(), ref.files.at("Model_InitSurf.dat").substr(0, leaves.text().size()));
 }
 
 TEST(Program, AGridWindowFileThatCannotBeOpenedIsSkippedAloud) {
-  const std::string goesOn = "; the run goes on without it";
-  const std::string andWithout = goesOn + " and without the later file of its status chain, ";
-  const struct {
-    const char* blocked;
-    int dart, dirichlet, common;
+  struct Blocked {
+    const char* file;
     const char* skipped;  // the later file its status skips, "" for none
+  };
+  const struct {
+    std::vector<Blocked> blocked;
+    int dart, dirichlet, common;
   } cases[] = {
-      {"Model_InitSurf.dat", 1, 1, 1, "Model_f_Dirichlet.dat"},
-      {"Model_InitSurf.dat", 1, 0, 0, ""},  // no final-time data file to skip
-      {"Model_InitSurf_approx.dat", 1, 0, 0, "Model_InitSurf_reconstruct_ConjM.dat"},
+      {{{"Model_InitSurf.dat", "Model_f_Dirichlet.dat"}}, 1, 1, 1},
+      {{{"Model_InitSurf.dat", ""}}, 1, 0, 0},  // no final-time data file to skip
+      {{{"Model_InitSurf_approx.dat", "Model_InitSurf_reconstruct_ConjM.dat"}}, 1, 0, 0},
       // Model_f_Dirichlet.dat, opened in between, stores its own status where the failed one was.
-      {"Model_InitSurf_approx.dat", 0, 1, 0, ""},
-      {"Model_f_Dirichlet.dat", 0, 1, 0, "Model_InitSurf_reconstruct_ConjM.dat"},
-      {"Model_InitSurf_reconstruct_ConjM.dat", 1, 1, 1, ""},
+      {{{"Model_InitSurf_approx.dat", ""}}, 0, 1, 0},
+      {{{"Model_f_Dirichlet.dat", "Model_InitSurf_reconstruct_ConjM.dat"}}, 0, 1, 0},
+      {{{"Model_InitSurf_reconstruct_ConjM.dat", ""}}, 1, 1, 1},
+      // One failure on each chain: each line names only what its own chain skips.
+      {{{"Model_InitSurf.dat", "Model_f_Dirichlet.dat"},
+        {"Model_InitSurf_approx.dat", "Model_InitSurf_reconstruct_ConjM.dat"}},
+       1, 1, 1},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.blocked) + ", flags " + std::to_string(c.dart) + std::to_string(c.dirichlet) +
-                 std::to_string(c.common));
     RunSetup s;
     s.settings.setDataFlags(c.dart, c.dirichlet, c.common);
     const Reference ref = referenceRun(s.settings);
     TempDir dir;
-    ASSERT_TRUE(std::filesystem::create_directory(dir.file(c.blocked)));
+    std::string err;
+    auto expected = ref.files;
+    for (const Blocked& b : c.blocked) {
+      ASSERT_TRUE(std::filesystem::create_directory(dir.file(b.file)));
+      const std::string file = b.file, skipped = b.skipped;
+      err += "warning: cannot open the file '" + file + "' for writing: is a directory; the run goes on without it" +
+             (skipped.empty() ? "" : " and without the later file of its status chain, '" + skipped + "'") + "\r\n";
+      expected.erase(b.file);
+      expected.erase(b.skipped);
+    }
+    SCOPED_TRACE(err + "flags " + std::to_string(c.dart) + std::to_string(c.dirichlet) + std::to_string(c.common));
     const RunResult r = runWith(s, dir);
     EXPECT_EQ(r.status, 0);
-    const std::string skipped = *c.skipped ? andWithout + "'" + c.skipped + "'" : goesOn;
-    EXPECT_EQ(r.err, "warning: cannot open the file '" + std::string(c.blocked) + "' for writing: is a directory" +
-                         skipped + "\r\n");
+    EXPECT_EQ(r.err, err);
     EXPECT_EQ(withoutTimes(r.out), withoutTimes(ref.run.out));
-    // Every other file as in the run with nothing in the way.
-    auto expected = ref.files;
-    expected.erase(c.blocked);
-    expected.erase(c.skipped);
-    EXPECT_EQ(filesIn(dir), expected);
+    EXPECT_EQ(filesIn(dir), expected);  // every other file as in the run with nothing in the way
   }
 }
 

@@ -1,10 +1,13 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -265,6 +268,12 @@ TEST(Platform, OutputOpenFailuresGiveTheirReason) {
   TempDir dir;
   ASSERT_EQ(::mkdir(dir.file("folder").c_str(), 0755), 0);
   ASSERT_EQ(::mkfifo(dir.file("pipe").c_str(), 0600), 0);
+  const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  ASSERT_LT(dir.file("socket").size(), sizeof addr.sun_path);
+  std::strcpy(addr.sun_path, dir.file("socket").c_str());
+  ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
   const struct {
     const char* name;
     int status;
@@ -273,6 +282,7 @@ TEST(Platform, OutputOpenFailuresGiveTheirReason) {
       {"folder", tsu::ERR_ACCESS, "is a directory"},
       {"no/such/folder.dat", tsu::ERR_NOT_FOUND, "no such file or directory"},
       {"pipe", tsu::ERR_ACCESS, "it is a named pipe that no program reads"},  // at once, not waiting
+      {"socket", tsu::ERR_ACCESS, "it is a socket"},
   };
   for (const auto& c : cases) {
     tsu::sys::File f;
@@ -280,6 +290,7 @@ TEST(Platform, OutputOpenFailuresGiveTheirReason) {
     EXPECT_EQ(f.fault(), c.fault) << c.name;
     EXPECT_FALSE(f.isOpen()) << c.name;
   }
+  ::close(sock);
 }
 
 TEST(Platform, DevicesAndReadPipesAreWrittenAsTheyStand) {
@@ -289,7 +300,7 @@ TEST(Platform, DevicesAndReadPipesAreWrittenAsTheyStand) {
   tsu::sys::File a, b;
   ASSERT_EQ(tsu::sys::openForWriting(a, dir.file("discard.dat")), 0) << a.fault();
   ASSERT_EQ(tsu::sys::openForWriting(b, dir.file("discard.dat")), 0) << b.fault();
-  EXPECT_EQ(std::fputs("records\r\n", a.get()), 1);
+  EXPECT_GE(std::fputs("records\r\n", a.get()), 0);
   EXPECT_EQ(a.close(), 0);
   EXPECT_EQ(b.close(), 0);
   // A named pipe with a reader takes the records in order.
@@ -299,7 +310,7 @@ TEST(Platform, DevicesAndReadPipesAreWrittenAsTheyStand) {
   ASSERT_GE(reader, 0);
   tsu::sys::File w;
   ASSERT_EQ(tsu::sys::openForWriting(w, pipe), 0) << w.fault();
-  EXPECT_EQ(std::fputs("a record\r\n", w.get()), 1);
+  EXPECT_GE(std::fputs("a record\r\n", w.get()), 0);
   EXPECT_EQ(w.close(), 0);
   char buf[64] = {};
   EXPECT_EQ(::read(reader, buf, sizeof buf), 10);

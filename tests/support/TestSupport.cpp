@@ -101,12 +101,13 @@ RunResult runProgramIn(const std::string& dir, unsigned killAfterSeconds, const 
   return r;
 }
 
-PipeReader::PipeReader(const std::string& path) {
+PipeReader::PipeReader(const std::string& path, std::size_t leaveAfter) {
   if (::mkfifo(path.c_str(), 0600) != 0) throw std::runtime_error("mkfifo " + path);
   // Open without waiting for a writer; from here on a writer finds the pipe read.
-  fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
+  fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);  // the program must not read it too
   if (fd_ < 0) throw std::runtime_error("open " + path);
-  thread_ = std::thread([this] {
+  if (leaveAfter > 0 && ::fcntl(fd_, F_SETPIPE_SZ, 4096) < 0) throw std::runtime_error("F_SETPIPE_SZ " + path);
+  thread_ = std::thread([this, leaveAfter] {
     // A read finds the end of the file also before any writer came; only poll tells the two apart,
     // giving POLLHUP once a writer has come and gone.
     char buf[65536];
@@ -121,13 +122,18 @@ PipeReader::PipeReader(const std::string& path) {
         text_.append(buf, static_cast<std::size_t>(n));
       else if (n == 0 && (p.revents & POLLHUP))
         break;
+      if (leaveAfter > 0 && text_.size() >= leaveAfter) {
+        ::close(fd_);
+        fd_ = -1;
+        break;
+      }
     }
   });
 }
 
 PipeReader::~PipeReader() {
   text();
-  ::close(fd_);
+  if (fd_ >= 0) ::close(fd_);
 }
 
 std::string PipeReader::text() {

@@ -81,10 +81,11 @@ struct Stdout {
 RunResult runProgramIn(const std::string& dir, unsigned killAfterSeconds = 0, const Stdout& console = {});
 
 // A named pipe made at `path`, read on a thread of its own from the start, as a program reading it
-// would, until its writer closes it.
+// would, until its writer closes it; or, with `leaveAfter`, a reader that goes away once it has that
+// many bytes, from a pipe that holds one page, so that a longer file meets a pipe no one reads.
 class PipeReader {
  public:
-  explicit PipeReader(const std::string& path);
+  explicit PipeReader(const std::string& path, std::size_t leaveAfter = 0);
   ~PipeReader();
   PipeReader(const PipeReader&) = delete;
   PipeReader& operator=(const PipeReader&) = delete;
