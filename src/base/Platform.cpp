@@ -11,14 +11,86 @@
 #include <csignal>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 #include <utility>
+#include <vector>
 
 #include "base/FatalError.hpp"
 
 namespace tsu::sys {
 
-File::File(File&& o) noexcept : fp_(o.fp_), name_(std::move(o.name_)), fault_(std::move(o.fault_)) {
+namespace {
+
+// The files this run holds locked, by descriptor, with the name each was opened by: a lock that cannot
+// be taken may be the run's own, taken through another name of the same file (a link). Never destroyed,
+// so that a file closed late still finds it.
+struct Held {
+  int fd;
+  std::string name;
+};
+std::mutex heldMutex;
+std::vector<Held>& held() {
+  static auto* files = new std::vector<Held>;
+  return *files;
+}
+
+void remember(int fd, const std::string& name) {
+  const std::lock_guard<std::mutex> lock(heldMutex);
+  held().push_back({fd, name});
+}
+
+void forget(int fd) {
+  const std::lock_guard<std::mutex> lock(heldMutex);
+  auto& files = held();
+  for (auto it = files.begin(); it != files.end(); ++it)
+    if (it->fd == fd) {
+      files.erase(it);
+      return;
+    }
+}
+
+// The name this run holds the file of FD locked by, if it does.
+bool heldByThisRun(int fd, std::string& name) {
+  struct stat st, other;
+  if (::fstat(fd, &st) != 0) return false;
+  const std::lock_guard<std::mutex> lock(heldMutex);
+  for (const Held& h : held())
+    if (::fstat(h.fd, &other) == 0 && other.st_dev == st.st_dev && other.st_ino == st.st_ino) {
+      name = h.name;
+      return true;
+    }
+  return false;
+}
+
+// Opens NAME with FLAGS and O_NONBLOCK, so that a named pipe is never waited on. A regular file under a
+// lease (a file server's hold on a file of a shared folder while a client has it open) refuses such an
+// open until its holder lets go: it is opened again, waiting for the holder as a plain open does (the
+// kernel bounds that wait), through a path-only descriptor, so that what is waited on is that regular
+// file and never a pipe put in its place. Where /proc is missing the name stands in.
+int openWithoutWaitingOnPipes(const std::string& name, int flags) {
+  int fd = ::open(name.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0644);
+  if (fd >= 0 || errno != EWOULDBLOCK) return fd;
+  const int path = ::open(name.c_str(), O_PATH | O_CLOEXEC);
+  struct stat st;
+  if (path >= 0 && ::fstat(path, &st) == 0 && S_ISREG(st.st_mode)) {
+    const int plain = (flags & ~O_CREAT) | O_CLOEXEC;
+    fd = ::open(("/proc/self/fd/" + std::to_string(path)).c_str(), plain);
+    if (fd < 0 && errno == ENOENT) fd = ::open(name.c_str(), plain);
+  } else {
+    errno = EWOULDBLOCK;
+  }
+  const int e = errno;
+  if (path >= 0) ::close(path);
+  errno = e;
+  return fd;
+}
+
+}  // namespace
+
+File::File(File&& o) noexcept
+    : fp_(o.fp_), name_(std::move(o.name_)), fault_(std::move(o.fault_)), locked_(o.locked_) {
   o.fp_ = nullptr;
+  o.locked_ = false;
 }
 File& File::operator=(File&& o) noexcept {
   if (this != &o) {
@@ -26,7 +98,9 @@ File& File::operator=(File&& o) noexcept {
     fp_ = o.fp_;
     name_ = std::move(o.name_);
     fault_ = std::move(o.fault_);
+    locked_ = o.locked_;
     o.fp_ = nullptr;
+    o.locked_ = false;
   }
   return *this;
 }
@@ -44,26 +118,32 @@ int File::fail(int status, std::string why) {
   return status;
 }
 
-// Closes FD, the descriptor of a failed open of F.
-int refuse(File& f, int fd, int status, std::string why) {
+int File::refuse(int fd, int status, std::string why) {
   ::close(fd);
-  return f.fail(status, std::move(why));
+  return fail(status, std::move(why));
 }
 
-// The lock of a file another program holds: 30; any other failure of flock: 9 with its reason.
-static int lockRefused(File& f, int fd, int e) {
-  if (e == EWOULDBLOCK) return refuse(f, fd, ERR_OPEN, "held by another program");
-  return refuse(f, fd, ERR_ACCESS, errorText(e));
+// A lock that is taken: 30, said as the run's own when it holds the file under another name; any other
+// failure of flock: 9 with its reason.
+int File::lockRefused(int fd, int e, const std::string& name) {
+  if (e != EWOULDBLOCK) return refuse(fd, ERR_ACCESS, errorText(e));
+  std::string other;
+  if (!heldByThisRun(fd, other)) return refuse(fd, ERR_OPEN, "held by another program");
+  if (other == name) return refuse(fd, ERR_OPEN, "it is already open in this run");
+  return refuse(fd, ERR_OPEN,
+                "it is already open in this run under the name '" + other + "' (the two names are one file)");
 }
 
 int File::close() {
   if (!fp_) return 0;
+  if (locked_) forget(::fileno(fp_));
+  locked_ = false;
   const int rc = std::fclose(fp_);  // releases the lock with the descriptor
   fp_ = nullptr;
   return rc == 0 ? 0 : fail(ERR_WRITE, errorText(errno));
 }
 
-int File::adopt(int fd, const char* mode, const std::string& name) {
+int File::adopt(int fd, const char* mode, const std::string& name, bool locked) {
   std::FILE* fp = ::fdopen(fd, mode);
   if (!fp) {
     const int e = errno;
@@ -73,14 +153,15 @@ int File::adopt(int fd, const char* mode, const std::string& name) {
   fp_ = fp;
   name_ = name;
   fault_.clear();
+  locked_ = locked;
+  if (locked) remember(fd, name);
   return 0;
 }
 
 int openForReading(File& f, const std::string& name, Share share) {
   f.close();
   const char* const denied = "access denied or not a regular file";
-  // Without O_NONBLOCK a named pipe that no one writes would hold the open for ever.
-  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  const int fd = openWithoutWaitingOnPipes(name, O_RDONLY);
   if (fd < 0) {
     const int e = errno;
     if (e == ENOENT || e == ENOTDIR) return f.fail(ERR_NOT_FOUND, "file not found");
@@ -93,16 +174,15 @@ int openForReading(File& f, const std::string& name, Share share) {
   const int flags = ::fcntl(fd, F_GETFL);
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flags < 0 ||
       ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
-    return refuse(f, fd, ERR_ACCESS, denied);
+    return f.refuse(fd, ERR_ACCESS, denied);
   const int how = share == Share::DenyAll ? LOCK_EX : LOCK_SH;
-  if (::flock(fd, how | LOCK_NB) != 0) return lockRefused(f, fd, errno);
-  return f.adopt(fd, "rb", name);
+  if (::flock(fd, how | LOCK_NB) != 0) return f.lockRefused(fd, errno, name);
+  return f.adopt(fd, "rb", name, true);
 }
 
 int openForWriting(File& f, const std::string& name) {
   f.close();
-  // Without O_NONBLOCK a named pipe that no program reads would hold the open for ever.
-  const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0644);
+  const int fd = openWithoutWaitingOnPipes(name, O_WRONLY | O_CREAT);
   if (fd < 0) {
     const int e = errno;
     struct stat st;
@@ -115,27 +195,44 @@ int openForWriting(File& f, const std::string& name) {
   struct stat st;
   const int flags = ::fcntl(fd, F_GETFL);
   if (::fstat(fd, &st) != 0 || flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
-    return refuse(f, fd, ERR_ACCESS, errorText(errno));
+    return f.refuse(fd, ERR_ACCESS, errorText(errno));
   // Only a regular file is locked and emptied; a character device or a pipe takes the records as they
   // come. A disk is no place to write records from its first byte on.
-  if (S_ISBLK(st.st_mode)) return refuse(f, fd, ERR_ACCESS, "it is a block device");
-  if (S_ISREG(st.st_mode)) {
+  if (S_ISBLK(st.st_mode)) return f.refuse(fd, ERR_ACCESS, "it is a block device");
+  const bool regular = S_ISREG(st.st_mode);
+  if (regular) {
     // The lock comes first, so a file another writer holds is left as it is.
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return lockRefused(f, fd, errno);
-    if (::ftruncate(fd, 0) != 0) return refuse(f, fd, ERR_ACCESS, errorText(errno));
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return f.lockRefused(fd, errno, name);
+    if (::ftruncate(fd, 0) != 0) return f.refuse(fd, ERR_ACCESS, errorText(errno));
   }
-  return f.adopt(fd, "wb", name);
+  return f.adopt(fd, "wb", name, regular);
 }
+
+namespace {
+
+// Holds the closed standard descriptor FD with one that takes no writes and needs neither /dev nor a
+// readable folder: the read end of a pipe whose write end is closed or, when no pipe can be had (it
+// takes two descriptors), a path-only descriptor of the root folder.
+void holdClosed(int fd) {
+  int got = -1, ends[2];
+  if (::pipe(ends) == 0) {
+    ::close(ends[1]);
+    got = ends[0];
+  } else {
+    got = ::open("/", O_PATH);
+  }
+  if (got >= 0 && got != fd) {
+    ::dup2(got, fd);
+    ::close(got);
+  }
+}
+
+}  // namespace
 
 void prepareStandardStreams() {
   std::signal(SIGPIPE, SIG_IGN);
-  for (int fd = 0; fd <= 2; ++fd) {
-    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-    // The lowest free descriptor is FD itself; read-only, so that writes to it fail.
-    int got = ::open("/dev/null", O_RDONLY);
-    if (got < 0) got = ::open(".", O_RDONLY | O_DIRECTORY);
-    if (got >= 0 && got != fd) ::close(got);
-  }
+  for (int fd = 0; fd <= 2; ++fd)
+    if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF) holdClosed(fd);
 }
 
 std::string fileName(const std::string& name, int len) {

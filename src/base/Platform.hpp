@@ -33,31 +33,36 @@ class File {
  private:
   friend int openForReading(File&, const std::string&, Share);
   friend int openForWriting(File&, const std::string&);
-  friend int refuse(File&, int, int, std::string);
-  int adopt(int fd, const char* mode, const std::string& name);  // closes fd on failure
+  // Takes FD as this file, LOCKED when it holds a lock; closes FD on failure.
+  int adopt(int fd, const char* mode, const std::string& name, bool locked);
   int fail(int status, std::string why);
+  int refuse(int fd, int status, std::string why);          // closes FD, the descriptor of a failed open
+  int lockRefused(int fd, int e, const std::string& name);  // closes FD, whose lock could not be taken
   std::FILE* fp_ = nullptr;
   std::string name_;
   std::string fault_;
+  bool locked_ = false;  // known to the run's list of the files it holds locked
 };
 
-// IoStatus of the open: 0, 29 (no such file), 30 (held by another program: its lock is taken) or 9
-// (anything else: access denied, or not a regular file: a folder, a pipe, a device). Returns at once
-// whatever the file is; File::fault() tells why it failed.
+// IoStatus of the open: 0, 29 (no such file), 30 (its lock is taken: by another program, or by this run
+// under another name of the file) or 9 (anything else: access denied, or not a regular file: a folder,
+// a pipe, a device). Returns at once whatever the file is, but for a regular file under a lease, whose
+// holder it waits for; File::fault() tells why it failed.
 int openForReading(File& f, const std::string& name, Share share);
 // Creates the file or writes it anew; other writers are denied while it is open. IoStatus: 0, 29 (a
-// folder on the way missing), 30 (held by another program) or 9 (anything else: access denied, a
-// folder, a named pipe that no program reads, a socket, a block device). A character device or a named
+// folder on the way missing), 30 (its lock is taken, as for reading) or 9 (anything else: access denied,
+// a folder, a named pipe that no program reads, a socket, a block device). A character device or a named
 // pipe that a program reads is written as it stands, neither locked nor truncated; a pipe is never
-// waited on.
+// waited on, a regular file under a lease is.
 int openForWriting(File& f, const std::string& name);
 
 // The system's own reason for the error number E, as it reads inside a message ("is a directory").
 std::string errorText(int e);
 
-// Readies the standard streams for a run: one that is closed gets a descriptor of its own, so that no
-// file the run opens takes its place, and a write to a pipe that no program reads any more fails instead
-// of ending the process. Either way a lost console is a failed write that the run can report.
+// Readies the standard streams for a run: one that is closed gets a descriptor of its own that takes no
+// writes (the read end of a pipe, or a path-only descriptor of the root folder), so that no file the run
+// opens takes its place, and a write to a pipe that no program reads any more fails instead of ending
+// the process. Either way a lost console is a failed write that the run can report.
 void prepareStandardStreams();
 
 // The first `len` characters of `name` (none when len < 0), trailing blanks and NULs dropped.

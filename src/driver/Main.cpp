@@ -54,41 +54,47 @@ namespace {
 
 // ---- The grid-window files and their two status chains ----------------------------------------------
 
+// Whether the run takes final-time data: it observes the final-time field, studies its matrices and
+// writes Model_f_Dirichlet.dat.
+bool takesFinalTimeData(const MDCMN::Settings& G) { return G.DIRICHLET_FLAG == 1 || G.COMMON_FLAG == 1; }
+
 // The grid-window files in run order. Each is written only while the status that guards it is 0, and
 // the status of its open goes into `status`: a failed open skips the later files that status guards,
 // and the run goes on.
 struct WindowFile {
   const char* name;
   std::int32_t unit;
-  int guard, status;  // 1: IERR1, 2: IERR2
+  std::int32_t MDCMN::Shared::*guard;
+  std::int32_t MDCMN::Shared::*status;
 };
 enum : int { INIT_SURF, APPROX, F_DIRICHLET, RECONSTRUCTION, WINDOW_FILES };
+constexpr std::int32_t MDCMN::Shared::*IERR1 = &MDCMN::Shared::IERR1;
+constexpr std::int32_t MDCMN::Shared::*IERR2 = &MDCMN::Shared::IERR2;
 const WindowFile kWindowFiles[WINDOW_FILES] = {
-    {"Model_InitSurf.dat", 2, 1, 1},
-    {"Model_InitSurf_approx.dat", 7, 2, 2},
+    {"Model_InitSurf.dat", 2, IERR1, IERR1},
+    {"Model_InitSurf_approx.dat", 7, IERR2, IERR2},
     // Guarded by IERR1 but stored into IERR2, on purpose: its failed open skips the reconstruction file,
     // and its successful one lets that file follow a failed Model_InitSurf_approx.dat.
-    {"Model_f_Dirichlet.dat", 6, 1, 2},
-    {"Model_InitSurf_reconstruct_ConjM.dat", 8, 2, 2},
+    {"Model_f_Dirichlet.dat", 6, IERR1, IERR2},
+    {"Model_InitSurf_reconstruct_ConjM.dat", 8, IERR2, IERR2},
 };
 
-std::int32_t& chainStatus(MDCMN::Shared& G, int chain) { return chain == 1 ? G.IERR1 : G.IERR2; }
-
 // Whether the run comes to the file at all.
-bool windowFileDue(const MDCMN::Shared& G, int k) {
-  return k != F_DIRICHLET || G.DIRICHLET_FLAG == 1 || G.COMMON_FLAG == 1;
-}
+bool windowFileDue(const MDCMN::Shared& G, int k) { return k != F_DIRICHLET || takesFinalTimeData(G); }
 
 // The skip is not silent: one line on the error stream names the file, the reason and the later files
 // of its chain that its status now skips. Exit status and console stay those of a run that goes on.
 void reportSkipped(const MDCMN::Shared& G, int k, const std::string& fault) {
-  std::int32_t status[3] = {0, G.IERR1, G.IERR2};
+  // The two statuses as the run will find them at each later file; nothing else of this state is used.
+  MDCMN::Shared ahead;
+  ahead.IERR1 = G.IERR1;
+  ahead.IERR2 = G.IERR2;
   std::vector<std::string> later;
   for (int m = k + 1; m < WINDOW_FILES; ++m) {
     const WindowFile& f = kWindowFiles[m];
     if (!windowFileDue(G, m)) continue;
-    if (status[f.guard] == 0)
-      status[f.status] = 0;  // written, unless its own open fails and says so
+    if (ahead.*f.guard == 0)
+      ahead.*f.status = 0;  // written, unless its own open fails and says so
     else if (f.guard == kWindowFiles[k].status)
       later.push_back(std::string("'") + f.name + "'");  // an earlier failure of the other chain says its own
   }
@@ -103,8 +109,8 @@ void reportSkipped(const MDCMN::Shared& G, int k, const std::string& fault) {
 // Writes grid-window file K of FIELD while its guard is 0.
 void writeWindowFile(MDCMN::Shared& G, int k, const Field2D& field) {
   const WindowFile& f = kWindowFiles[k];
-  if (chainStatus(G, f.guard) != 0) return;
-  std::int32_t& status = chainStatus(G, f.status);
+  if (G.*f.guard != 0) return;
+  std::int32_t& status = G.*f.status;
   std::string fault;
   MGNU::RECORDGNUFILERESIZEQ(G, f.unit, f.name, static_cast<std::int32_t>(std::strlen(f.name)), status, MGNU::PLOT_WX,
                              MGNU::PLOT_WY, field, G.ZMAX, G.NX, G.NY, &fault);
@@ -196,7 +202,7 @@ void runStudies(MDCMN::Shared& G) {
     MGETA::SVDMATRIX(G, G.LX, G.TMAX, G.NX, G.NT, G.C1D, G.NK, G.K_IND, G.NS, G.FCOORD, G.NSV, G.SV_DART);
     MGNU::RECORDGNU2DFILEPACK(11, "Singular_values_Dart.dat", 24, G.SV_DART, G.NSV - 1, G.NK);
   }
-  if (G.DIRICHLET_FLAG == 1 || G.COMMON_FLAG == 1)
+  if (takesFinalTimeData(G))
     G.MDIR = static_cast<std::int32_t>(units::rowQuotient(G.X1, G.X2, G.DX));
   // The combined study takes the final-time matrices the final-time study built instead of building them again.
   MGETA::FinalMatrixStore finalMatrices;
@@ -254,7 +260,7 @@ void buildApproximation(MDCMN::Shared& G) {
 // initial approximation, under the final-time flags.
 void observeFinalTime(MDCMN::Shared& G) {
   G.SCRATCH = static_cast<double>(MFUNC::NORM(G.NX, G.NY, G.DX, G.DY, G.ETAT_DIRICHLET, G.Q_APPROX));
-  if (G.DIRICHLET_FLAG == 1 || G.COMMON_FLAG == 1) {
+  if (takesFinalTimeData(G)) {
     for (std::int32_t i = 0; i <= G.NX; ++i)
       for (std::int32_t j = 0; j <= G.NY; ++j)
         G.F_EXACT_DIRICHLET(i, j) =

@@ -242,6 +242,54 @@ TEST(Program, OutputsThatAreNoRegularFileAreWrittenAsTheyStandOrRefusedAtOnce) {
   EXPECT_EQ(leaves.text(), ref.files.at("Model_InitSurf.dat").substr(0, leaves.text().size()));
 }
 
+// A file of a shared folder that a file server holds under a lease for a client is waited for, as any
+// program's open waits, until the holder lets go; only a named pipe is never waited on.
+TEST(Program, AFileUnderALeaseIsWaitedForUntilItsHolderLetsGo) {
+  const Reference ref = referenceRun(InputIni::small());
+  const struct {
+    const char* file;
+    LeaseHolder::Kind kind;  // a read lease keeps writers out, a write lease readers too
+  } cases[] = {
+      {"Model-DART.dat", LeaseHolder::Read},      // an output table
+      {"Model_InitSurf.dat", LeaseHolder::Read},  // a surface plot file, which would be skipped
+      {"Input.ini", LeaseHolder::Write},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    TempDir dir;
+    RunSetup s;
+    writeFile(dir.file("Input.ini"), s.settings.text());
+    s.writeSettings = false;
+    LeaseHolder lease(dir.file(c.file), c.kind);
+    if (!lease.held()) GTEST_SKIP() << "this system grants no lease on a file of " << dir.path();
+    const RunResult r = runWith(s, dir, 120);
+    EXPECT_TRUE(lease.asked());  // the lease was in the way
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(withoutTimes(r.out), withoutTimes(ref.run.out));
+    EXPECT_EQ(filesIn(dir), ref.files);
+  }
+}
+
+// Two output names of one file: the second open finds the run's own lock and says so.
+TEST(Program, TwoOutputNamesOfOneFileAreRefusedAsTheRunsOwn) {
+  for (const bool hard : {false, true}) {
+    SCOPED_TRACE(hard ? "a hard link" : "a symbolic link");
+    TempDir dir;
+    if (hard) {
+      writeFile(dir.file("NormQ_Common.dat"), "");
+      ASSERT_EQ(::link(dir.file("NormQ_Common.dat").c_str(), dir.file("NormQ_DART.dat").c_str()), 0);
+    } else {
+      ASSERT_EQ(::symlink("NormQ_Common.dat", dir.file("NormQ_DART.dat").c_str()), 0);
+    }
+    const RunResult r = runWith(RunSetup{}, dir);
+    EXPECT_EQ(r.status, 30);
+    EXPECT_EQ(r.err,
+              "severe (30): cannot open the file 'NormQ_Common.dat' for writing: it is already open in this run "
+              "under the name 'NormQ_DART.dat' (the two names are one file)\r\n");
+  }
+}
+
 TEST(Program, AGridWindowFileThatCannotBeOpenedIsSkippedAloud) {
   struct Blocked {
     const char* file;

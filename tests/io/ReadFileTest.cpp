@@ -1,14 +1,19 @@
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/FatalError.hpp"
@@ -249,13 +254,31 @@ TEST(Platform, FileNamesAndSharing) {
   const std::string f = dir.file("x.dat");
   tsu::sys::File w1, w2, r1;
   ASSERT_EQ(tsu::sys::openForWriting(w1, f), 0);
-  EXPECT_EQ(tsu::sys::openForWriting(w2, f), tsu::ERR_OPEN);  // other writers denied
-  EXPECT_EQ(w2.fault(), "held by another program");
-  EXPECT_EQ(tsu::sys::openForReading(r1, f, tsu::sys::Share::DenyWriters), tsu::ERR_OPEN);
-  EXPECT_EQ(r1.fault(), "held by another program");
-  w1.close();
+  // Other writers and readers are denied; while this process holds the file, it says so, under whichever
+  // name of the file it holds it.
+  ASSERT_EQ(::symlink(f.c_str(), dir.file("y.dat").c_str()), 0);
+  EXPECT_EQ(tsu::sys::openForWriting(w2, f), tsu::ERR_OPEN);
+  EXPECT_EQ(w2.fault(), "it is already open in this run");
+  EXPECT_EQ(tsu::sys::openForWriting(w2, dir.file("y.dat")), tsu::ERR_OPEN);
+  EXPECT_EQ(w2.fault(), "it is already open in this run under the name '" + f + "' (the two names are one file)");
+  EXPECT_EQ(tsu::sys::openForReading(r1, dir.file("y.dat"), tsu::sys::Share::DenyWriters), tsu::ERR_OPEN);
+  EXPECT_EQ(r1.fault(), w2.fault());
+  // Moved, the file is still known by the name it was opened by; closed, it is free.
+  tsu::sys::File moved(std::move(w1));
+  EXPECT_EQ(tsu::sys::openForWriting(w2, dir.file("y.dat")), tsu::ERR_OPEN);
+  EXPECT_EQ(w2.fault(), "it is already open in this run under the name '" + f + "' (the two names are one file)");
+  moved.close();
   EXPECT_EQ(tsu::sys::openForReading(r1, f, tsu::sys::Share::DenyWriters), 0);
   EXPECT_EQ(r1.fault(), "");
+  r1.close();
+  // A lock held apart from these files is another program's.
+  const int other = ::open(f.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(::flock(other, LOCK_EX), 0);
+  EXPECT_EQ(tsu::sys::openForWriting(w2, f), tsu::ERR_OPEN);
+  EXPECT_EQ(w2.fault(), "held by another program");
+  EXPECT_EQ(tsu::sys::openForReading(r1, dir.file("y.dat"), tsu::sys::Share::DenyWriters), tsu::ERR_OPEN);
+  EXPECT_EQ(r1.fault(), "held by another program");
+  ::close(other);
   // A folder of that name is no file to read.
   tsu::sys::File d;
   EXPECT_EQ(tsu::sys::openForReading(d, dir.path(), tsu::sys::Share::DenyAll), tsu::ERR_ACCESS);
@@ -316,4 +339,59 @@ TEST(Platform, DevicesAndReadPipesAreWrittenAsTheyStand) {
   EXPECT_EQ(::read(reader, buf, sizeof buf), 10);
   EXPECT_STREQ(buf, "a record\r\n");
   ::close(reader);
+}
+
+namespace {
+
+// In a child process: standard output closed, the streams readied, then an output file opened. JAILED:
+// in a root folder without /dev, in a folder that may be written but not read (mode 333), as a user
+// without privileges; FEW: so few descriptors at hand that no pipe can be had. Returns what went wrong.
+enum ClosedStdout { HELD, NO_SETUP, STILL_CLOSED, TAKES_WRITES, NO_FILE, FILE_ON_STDOUT };
+ClosedStdout closedStdout(const std::string& root, bool jailed, bool few) {
+  if (jailed ? ::chroot(root.c_str()) != 0 || ::chdir("/run") != 0 || ::setgroups(0, nullptr) != 0 ||
+                   ::setgid(65534) != 0 || ::setuid(65534) != 0
+             : ::chdir((root + "/run").c_str()) != 0)
+    return NO_SETUP;
+  ::close(STDOUT_FILENO);
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return NO_SETUP;
+  rlimit three = limit;
+  three.rlim_cur = 3;  // descriptor 1 is free, a pipe takes two
+  if (few && ::setrlimit(RLIMIT_NOFILE, &three) != 0) return NO_SETUP;
+  tsu::sys::prepareStandardStreams();
+  if (few && ::setrlimit(RLIMIT_NOFILE, &limit) != 0) return NO_SETUP;
+  if (::fcntl(STDOUT_FILENO, F_GETFD) == -1) return STILL_CLOSED;
+  if (::write(STDOUT_FILENO, "x", 1) != -1) return TAKES_WRITES;
+  tsu::sys::File f;
+  if (tsu::sys::openForWriting(f, "out.dat") != 0) return NO_FILE;
+  return ::fileno(f.get()) <= STDERR_FILENO ? FILE_ON_STDOUT : HELD;
+}
+
+}  // namespace
+
+// A closed standard output is held by a descriptor that takes no writes, one to be had without /dev or
+// a readable folder, so that no file the run opens takes descriptor 1 and the console lines with it.
+TEST(Platform, AClosedStandardOutputIsHeldWhereNoFileCanTakeIt) {
+  const struct {
+    const char* what;
+    bool jailed, few;
+  } cases[] = {
+      {"as it is", false, false},
+      {"without /dev, in a folder that may be written but not read", true, false},
+      {"without /dev, and no pipe to be had", true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.jailed && ::geteuid() != 0) GTEST_SKIP() << "a root folder of its own needs root";
+    TempDir root;
+    ASSERT_EQ(::mkdir(root.file("run").c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(root.file("run").c_str(), 0333), 0);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) ::_exit(closedStdout(root.path(), c.jailed, c.few));
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), HELD);
+  }
 }

@@ -142,6 +142,51 @@ std::string PipeReader::text() {
   return text_;
 }
 
+LeaseHolder::LeaseHolder(const std::string& path, Kind kind) {
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    // Async-signal-safe calls only: the test process may have threads.
+    ::close(ends[0]);
+    sigset_t io;
+    sigemptyset(&io);
+    sigaddset(&io, SIGIO);
+    ::sigprocmask(SIG_BLOCK, &io, nullptr);  // taken by sigwait, so it cannot come too early
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CREAT, 0644);
+    if (fd < 0 || ::fcntl(fd, F_SETLEASE, kind == Read ? F_RDLCK : F_WRLCK) != 0) ::_exit(1);
+    if (::write(ends[1], "h", 1) != 1) ::_exit(1);
+    int sig = 0;
+    ::sigwait(&io, &sig);
+    const bool sent = ::write(ends[1], "a", 1) == 1;
+    ::fcntl(fd, F_SETLEASE, F_UNLCK);
+    ::close(fd);
+    ::close(ends[1]);
+    ::_exit(sent ? 0 : 1);
+  }
+  ::close(ends[1]);
+  if (pid < 0) {
+    ::close(ends[0]);
+    throw std::runtime_error("fork");
+  }
+  pid_ = pid;
+  report_ = ends[0];
+  char c = 0;
+  held_ = ::read(report_, &c, 1) == 1 && c == 'h';
+}
+
+bool LeaseHolder::asked() {
+  pollfd p{report_, POLLIN, 0};
+  char c = 0;
+  return ::poll(&p, 1, 5000) == 1 && ::read(report_, &c, 1) == 1 && c == 'a';
+}
+
+LeaseHolder::~LeaseHolder() {
+  ::kill(pid_, SIGKILL);
+  ::waitpid(pid_, nullptr, 0);
+  ::close(report_);
+}
+
 RunResult runExperiment(const TempDir& dir, const InputIni& settings, const std::string& bath) {
   writeFile(dir.file("Input.ini"), settings.text());
   writeFile(dir.file("Model_Bath.dat"), bath);

@@ -99,6 +99,28 @@ class PipeReader {
   std::thread thread_;
 };
 
+// A lease (fcntl F_SETLEASE) on the file at `path`, created empty if missing, as a file server takes one
+// on a file of a shared folder that a client has open: a read lease keeps writers out, a write lease
+// everyone. A child process holds it and lets go as soon as the kernel asks (SIGIO), when another
+// program opens the file against the lease.
+class LeaseHolder {
+ public:
+  enum Kind { Read, Write };
+  LeaseHolder(const std::string& path, Kind kind);
+  ~LeaseHolder();
+  LeaseHolder(const LeaseHolder&) = delete;
+  LeaseHolder& operator=(const LeaseHolder&) = delete;
+  // False when this system grants no lease on the file.
+  bool held() const { return held_; }
+  // Whether the kernel asked the holder to let go; waits up to a few seconds for its word.
+  bool asked();
+
+ private:
+  int pid_ = -1;
+  int report_ = -1;  // read end of the pipe the holder reports on
+  bool held_ = false;
+};
+
 // The bundled example's folder, and an Input.ini text built from its 40 records with some replaced.
 std::string exampleDir();
 std::vector<std::string> exampleSettings();
