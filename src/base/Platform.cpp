@@ -21,9 +21,8 @@ namespace tsu::sys {
 
 namespace {
 
-// The files this run holds locked, by descriptor, with the name each was opened by: a lock that cannot
-// be taken may be the run's own, taken through another name of the same file (a link). Never destroyed,
-// so that a file closed late still finds it.
+// The files this run holds locked, with the names they were opened by: a lock that cannot be taken may
+// be the run's own, through another name of the same file. Never destroyed, so a late close finds it.
 struct Held {
   int fd;
   std::string name;
@@ -62,11 +61,10 @@ bool heldByThisRun(int fd, std::string& name) {
   return false;
 }
 
-// Opens NAME with FLAGS and O_NONBLOCK, so that a named pipe is never waited on. A regular file under a
-// lease (a file server's hold on a file of a shared folder while a client has it open) refuses such an
-// open until its holder lets go: it is opened again, waiting for the holder as a plain open does (the
-// kernel bounds that wait), through a path-only descriptor, so that what is waited on is that regular
-// file and never a pipe put in its place. Where /proc is missing the name stands in.
+// O_NONBLOCK keeps a named pipe from holding the open. A regular file under a lease (a file server's, on
+// a shared folder) refuses it until the holder lets go, so it is opened again, waiting as a plain open
+// does, through its path-only descriptor: that can only be the same file, never a pipe put in its place.
+// Without /proc only the name is left, and a pipe swapped in at that moment would be waited on.
 int openWithoutWaitingOnPipes(const std::string& name, int flags) {
   int fd = ::open(name.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0644);
   if (fd >= 0 || errno != EWOULDBLOCK) return fd;
@@ -74,7 +72,8 @@ int openWithoutWaitingOnPipes(const std::string& name, int flags) {
   struct stat st;
   if (path >= 0 && ::fstat(path, &st) == 0 && S_ISREG(st.st_mode)) {
     const int plain = (flags & ~O_CREAT) | O_CLOEXEC;
-    fd = ::open(("/proc/self/fd/" + std::to_string(path)).c_str(), plain);
+    const std::string self = "/proc/self/fd/" + std::to_string(path);
+    fd = ::open(self.c_str(), plain);
     if (fd < 0 && errno == ENOENT) fd = ::open(name.c_str(), plain);
   } else {
     errno = EWOULDBLOCK;

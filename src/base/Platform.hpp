@@ -60,8 +60,7 @@ int openForWriting(File& f, const std::string& name);
 std::string errorText(int e);
 
 // Readies the standard streams for a run: one that is closed gets a descriptor of its own that takes no
-// writes (the read end of a pipe, or a path-only descriptor of the root folder), so that no file the run
-// opens takes its place, and a write to a pipe that no program reads any more fails instead of ending
+// writes and needs neither /dev nor a readable folder, so that no file the run opens takes its place, and a write to a pipe that no program reads any more fails instead of ending
 // the process. Either way a lost console is a failed write that the run can report.
 void prepareStandardStreams();
 

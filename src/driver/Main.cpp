@@ -68,15 +68,14 @@ struct WindowFile {
   std::int32_t MDCMN::Shared::*status;
 };
 enum : int { INIT_SURF, APPROX, F_DIRICHLET, RECONSTRUCTION, WINDOW_FILES };
-constexpr std::int32_t MDCMN::Shared::*IERR1 = &MDCMN::Shared::IERR1;
-constexpr std::int32_t MDCMN::Shared::*IERR2 = &MDCMN::Shared::IERR2;
+using S = MDCMN::Shared;
 const WindowFile kWindowFiles[WINDOW_FILES] = {
-    {"Model_InitSurf.dat", 2, IERR1, IERR1},
-    {"Model_InitSurf_approx.dat", 7, IERR2, IERR2},
+    {"Model_InitSurf.dat", 2, &S::IERR1, &S::IERR1},
+    {"Model_InitSurf_approx.dat", 7, &S::IERR2, &S::IERR2},
     // Guarded by IERR1 but stored into IERR2, on purpose: its failed open skips the reconstruction file,
     // and its successful one lets that file follow a failed Model_InitSurf_approx.dat.
-    {"Model_f_Dirichlet.dat", 6, IERR1, IERR2},
-    {"Model_InitSurf_reconstruct_ConjM.dat", 8, IERR2, IERR2},
+    {"Model_f_Dirichlet.dat", 6, &S::IERR1, &S::IERR2},
+    {"Model_InitSurf_reconstruct_ConjM.dat", 8, &S::IERR2, &S::IERR2},
 };
 
 // Whether the run comes to the file at all.

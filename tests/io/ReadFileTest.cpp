@@ -377,12 +377,13 @@ TEST(Platform, AClosedStandardOutputIsHeldWhereNoFileCanTakeIt) {
     bool jailed, few;
   } cases[] = {
       {"as it is", false, false},
+      {"no pipe to be had", false, true},
+      // A root folder of its own: root only.
       {"without /dev, in a folder that may be written but not read", true, false},
       {"without /dev, and no pipe to be had", true, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    if (c.jailed && ::geteuid() != 0) GTEST_SKIP() << "a root folder of its own needs root";
     TempDir root;
     ASSERT_EQ(::mkdir(root.file("run").c_str(), 0700), 0);
     ASSERT_EQ(::chmod(root.file("run").c_str(), 0333), 0);
@@ -391,7 +392,9 @@ TEST(Platform, AClosedStandardOutputIsHeldWhereNoFileCanTakeIt) {
     if (pid == 0) ::_exit(closedStdout(root.path(), c.jailed, c.few));
     int status = 0;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ::chmod(root.file("run").c_str(), 0700);  // so that the folder can be removed
     ASSERT_TRUE(WIFEXITED(status));
+    if (c.jailed && WEXITSTATUS(status) == NO_SETUP) GTEST_SKIP() << "no root folder of its own to be had here";
     EXPECT_EQ(WEXITSTATUS(status), HELD);
   }
 }
