@@ -8,11 +8,11 @@
 #include <cstddef>
 #include <memory>
 
-#include "../tests/solvers/LiteralSolvers.hpp"
 #include "base/MDCMN.hpp"
 #include "base/Units.hpp"
 #include "model/Func.hpp"
 #include "solvers/DaIP.hpp"
+#include "solvers/LiteralSolvers.hpp"
 
 namespace {
 

@@ -25,6 +25,18 @@ struct Bounds {
 [[noreturn]] void allocationFault(const char* name, std::ptrdiff_t count);
 [[noreturn]] void allocationFault(const char* name, std::initializer_list<Bounds> bounds);
 
+// V made N elements of T(); false when the memory cannot be had.
+template <class T>
+bool tryAssign(std::vector<T>& v, std::ptrdiff_t n) {
+  try {
+    v.assign(static_cast<std::size_t>(n), T());
+    return true;
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
+  }
+  return false;
+}
+
 template <class T, int R>
 class Array {
   static_assert(R >= 1 && R <= 4, "rank 1 to 4");
@@ -55,13 +67,13 @@ class Array {
     for (int d = 0; d < R; ++d) {
       lo_[d] = list[d].lo;
       hi_[d] = list[d].hi;
-      stride_[d] = n;  // kept past a product too large only by an empty array, which has no element
+      stride_[d] = n;  // wrong after an overflow, which only an empty array survives: it is never subscripted
       const std::ptrdiff_t e = list[d].extent();
       empty = empty || e == 0;
       tooLarge = tooLarge || (e > 0 && n > most / e);
       if (!tooLarge) n *= e;
     }
-    if ((tooLarge && !empty) || !assignElements(empty ? 0 : n)) {
+    if ((tooLarge && !empty) || !tryAssign(data_, empty ? 0 : n)) {
       deallocate();
       return ERR_ALLOC;
     }
@@ -108,17 +120,6 @@ class Array {
   }
 
  private:
-  // N elements of T(); false when the memory cannot be had.
-  bool assignElements(std::ptrdiff_t n) {
-    try {
-      data_.assign(static_cast<std::size_t>(n), T());
-      return true;
-    } catch (const std::bad_alloc&) {
-    } catch (const std::length_error&) {
-    }
-    return false;
-  }
-
   const char* name_ = "array";
   std::vector<T> data_;
   int lo_[R] = {};

@@ -11,14 +11,14 @@ enum : int {
   ERR_SETTINGS = 1,    // settings refused by the validator
   ERR_EOF = 24,        // end of file during a read
   ERR_NOT_FOUND = 29,  // file not found
-  ERR_OPEN = 30,       // open failure other than a missing file (held by another program, ...)
+  ERR_OPEN = 30,       // the file's lock is taken (by another program, or by this run under another name)
   ERR_ACCESS = 9,      // permission to access the file denied, or not a regular file
   ERR_RECORD = 22,     // record too long: longer than a reader takes (64 MiB)
   ERR_WRITE = 38,      // write failure
   ERR_ALLOC = 41,      // insufficient virtual memory for an allocation
   ERR_VALUE = 59,      // bad value in a list-directed read
   ERR_INT_FIELD = 64,  // bad character in a fixed-width integer field
-  ERR_INTERNAL = 70,   // internal fault: a call with non-conforming arrays
+  ERR_INTERNAL = 70,   // internal fault: a call the linear-algebra wrapper cannot make
   ERR_SUBSCRIPT = 408  // subscript out of bounds
 };
 

@@ -84,6 +84,16 @@ int openWithoutWaitingOnPipes(const std::string& name, int flags) {
   return fd;
 }
 
+// A path that names nothing: a missing file, or a folder on the way missing.
+bool notFound(int e) { return e == ENOENT || e == ENOTDIR; }
+
+// What FD is, into ST, with O_NONBLOCK cleared now that it is known not to be waited on; false with
+// errno set when either cannot be had.
+bool blockingAgain(int fd, struct stat& st) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  return ::fstat(fd, &st) == 0 && flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
+}
+
 }  // namespace
 
 File::File(File&& o) noexcept
@@ -163,17 +173,14 @@ int openForReading(File& f, const std::string& name, Share share) {
   const int fd = openWithoutWaitingOnPipes(name, O_RDONLY);
   if (fd < 0) {
     const int e = errno;
-    if (e == ENOENT || e == ENOTDIR) return f.fail(ERR_NOT_FOUND, "file not found");
+    if (notFound(e)) return f.fail(ERR_NOT_FOUND, "file not found");
     if (e == EACCES || e == EPERM || e == EISDIR || e == EROFS) return f.fail(ERR_ACCESS, denied);
     return f.fail(ERR_ACCESS, errorText(e));
   }
   // Read regular files only: a folder reads as an empty file, a pipe waits for its writer, a device
   // may never end.
   struct stat st;
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flags < 0 ||
-      ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
-    return f.refuse(fd, ERR_ACCESS, denied);
+  if (!blockingAgain(fd, st) || !S_ISREG(st.st_mode)) return f.refuse(fd, ERR_ACCESS, denied);
   const int how = share == Share::DenyAll ? LOCK_EX : LOCK_SH;
   if (::flock(fd, how | LOCK_NB) != 0) return f.lockRefused(fd, errno, name);
   return f.adopt(fd, "rb", name, true);
@@ -189,12 +196,10 @@ int openForWriting(File& f, const std::string& name) {
       if (S_ISFIFO(st.st_mode)) return f.fail(ERR_ACCESS, "it is a named pipe that no program reads");
       if (S_ISSOCK(st.st_mode)) return f.fail(ERR_ACCESS, "it is a socket");
     }
-    return f.fail(e == ENOENT || e == ENOTDIR ? ERR_NOT_FOUND : ERR_ACCESS, errorText(e));
+    return f.fail(notFound(e) ? ERR_NOT_FOUND : ERR_ACCESS, errorText(e));
   }
   struct stat st;
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (::fstat(fd, &st) != 0 || flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
-    return f.refuse(fd, ERR_ACCESS, errorText(errno));
+  if (!blockingAgain(fd, st)) return f.refuse(fd, ERR_ACCESS, errorText(errno));
   // Only a regular file is locked and emptied; a character device or a pipe takes the records as they
   // come. A disk is no place to write records from its first byte on.
   if (S_ISBLK(st.st_mode)) return f.refuse(fd, ERR_ACCESS, "it is a block device");

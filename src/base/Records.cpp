@@ -357,9 +357,7 @@ int Reader::nextRecord(std::string& line, const char* atEnd) {
     return ERR_RECORD;
   }
   if (pos_ < buf_.size()) {
-    const std::size_t end = nl == std::string::npos ? buf_.size() : nl;
-    line.assign(buf_, pos_, end - pos_);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+    line.assign(pending(nl));
     if (line != "\x1a") {  // Ctrl-Z marks the end of the file
       pos_ = nl == std::string::npos ? buf_.size() : nl + 1;
       seen_ = 0;
@@ -374,10 +372,13 @@ int Reader::nextRecord(std::string& line, const char* atEnd) {
 bool Reader::atEnd() {
   std::size_t nl;
   if (!lineEnd(nl)) return false;  // a record, though too long to read
-  if (pos_ >= buf_.size()) return true;
-  std::string_view next(buf_.data() + pos_, (nl == std::string::npos ? buf_.size() : nl) - pos_);
-  if (!next.empty() && next.back() == '\r') next.remove_suffix(1);
-  return next == "\x1a";
+  return pos_ >= buf_.size() || pending(nl) == "\x1a";
+}
+
+std::string_view Reader::pending(std::size_t nl) const {
+  std::string_view record(buf_.data() + pos_, (nl == std::string::npos ? buf_.size() : nl) - pos_);
+  if (!record.empty() && record.back() == '\r') record.remove_suffix(1);
+  return record;
 }
 
 template <class At>

@@ -137,6 +137,8 @@ class Reader {
   // as needed and scanning each byte once. False when the record is longer than the limit: known
   // before more than the limit and one read of it are held.
   bool lineEnd(std::size_t& nl);
+  // The record at pos_ that ends at NL (as lineEnd found it), without its CR.
+  std::string_view pending(std::size_t nl) const;
   template <class At>
   int readItems(std::size_t n, At at);  // one statement over the items at(0) .. at(n - 1)
   sys::File file_;

@@ -29,4 +29,9 @@ extern const Record kRecords[kRecordsBeforeK];
 // Every real setting into model units, each by the one factor of its unit.
 void toModelUnits(MDCMN::Settings& S);
 
+// The data a run takes under its flags: the station records (DART_FLAG or COMMON_FLAG) and the
+// final-time field (DIRICHLET_FLAG or COMMON_FLAG). One test each, for the run and its checks alike.
+inline bool takesStationData(const MDCMN::Settings& S) { return S.DART_FLAG == 1 || S.COMMON_FLAG == 1; }
+inline bool takesFinalTimeData(const MDCMN::Settings& S) { return S.DIRICHLET_FLAG == 1 || S.COMMON_FLAG == 1; }
+
 }  // namespace tsu::settings

@@ -48,6 +48,8 @@ inline double nodeQuotient(double L, double D) { return L / D; }
 // MX = (int(RWIN/DX) + 1) * 2, MY likewise with DY: the station window's size less one, always even.
 inline double windowQuotient(double RWIN, double D) { return RWIN / D; }
 inline std::int32_t windowSize(double quotient) { return (static_cast<std::int32_t>(quotient) + 1) * 2; }
+// The same size in doubles, for the checks of a quotient whose size may not fit.
+inline double windowExtent(double quotient) { return (std::trunc(quotient) + 1) * 2; }
 // TAU from the steps and the largest wave speed CMAX.
 inline double timeStep(double DX, double DY, double CMAX) {
   return ((0.8 * DX) * DY) / (CMAX * std::sqrt(DX * DX + DY * DY));

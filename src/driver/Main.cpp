@@ -54,10 +54,6 @@ namespace {
 
 // ---- The grid-window files and their two status chains ----------------------------------------------
 
-// Whether the run takes final-time data: it observes the final-time field, studies its matrices and
-// writes Model_f_Dirichlet.dat.
-bool takesFinalTimeData(const MDCMN::Settings& G) { return G.DIRICHLET_FLAG == 1 || G.COMMON_FLAG == 1; }
-
 // The grid-window files in run order. Each is written only while the status that guards it is 0, and
 // the status of its open goes into `status`: a failed open skips the later files that status guards,
 // and the run goes on.
@@ -79,21 +75,20 @@ const WindowFile kWindowFiles[WINDOW_FILES] = {
 };
 
 // Whether the run comes to the file at all.
-bool windowFileDue(const MDCMN::Shared& G, int k) { return k != F_DIRICHLET || takesFinalTimeData(G); }
+bool windowFileDue(const MDCMN::Shared& G, int k) { return k != F_DIRICHLET || settings::takesFinalTimeData(G); }
 
 // The skip is not silent: one line on the error stream names the file, the reason and the later files
 // of its chain that its status now skips. Exit status and console stay those of a run that goes on.
 void reportSkipped(const MDCMN::Shared& G, int k, const std::string& fault) {
-  // The two statuses as the run will find them at each later file; nothing else of this state is used.
-  MDCMN::Shared ahead;
-  ahead.IERR1 = G.IERR1;
-  ahead.IERR2 = G.IERR2;
+  // The two statuses as the run will find them at each later file.
+  std::int32_t ierr1 = G.IERR1, ierr2 = G.IERR2;
+  auto ahead = [&](std::int32_t S::*status) -> std::int32_t& { return status == &S::IERR1 ? ierr1 : ierr2; };
   std::vector<std::string> later;
   for (int m = k + 1; m < WINDOW_FILES; ++m) {
     const WindowFile& f = kWindowFiles[m];
     if (!windowFileDue(G, m)) continue;
-    if (ahead.*f.guard == 0)
-      ahead.*f.status = 0;  // written, unless its own open fails and says so
+    if (ahead(f.guard) == 0)
+      ahead(f.status) = 0;  // written, unless its own open fails and says so
     else if (f.guard == kWindowFiles[k].status)
       later.push_back(std::string("'") + f.name + "'");  // an earlier failure of the other chain says its own
   }
@@ -192,7 +187,7 @@ void buildModel(MDCMN::Shared& G) {
   // The direct problem and the reconstruction take the stations in every run, so they are placed
   // whatever the flags; only the station list file goes with them.
   MFUNC::GETDART(G.DART_X1, G.DART_Y1, G.DART_X2, G.DART_Y2, G.NS, G.FCOORD);
-  if (G.DART_FLAG == 1 || G.COMMON_FLAG == 1) MGNU::RECORDGNU2D_DART(3, "Model-DART.dat", 14, G.ZMAX, G.FCOORD, G.NS);
+  if (settings::takesStationData(G)) MGNU::RECORDGNU2D_DART(3, "Model-DART.dat", 14, G.ZMAX, G.FCOORD, G.NS);
 }
 
 // Studies: the singular values of the sensitivity matrices, each table written right after its study.
@@ -201,7 +196,7 @@ void runStudies(MDCMN::Shared& G) {
     MGETA::SVDMATRIX(G, G.LX, G.TMAX, G.NX, G.NT, G.C1D, G.NK, G.K_IND, G.NS, G.FCOORD, G.NSV, G.SV_DART);
     MGNU::RECORDGNU2DFILEPACK(11, "Singular_values_Dart.dat", 24, G.SV_DART, G.NSV - 1, G.NK);
   }
-  if (takesFinalTimeData(G))
+  if (settings::takesFinalTimeData(G))
     G.MDIR = static_cast<std::int32_t>(units::rowQuotient(G.X1, G.X2, G.DX));
   // The combined study takes the final-time matrices the final-time study built instead of building them again.
   MGETA::FinalMatrixStore finalMatrices;
@@ -222,7 +217,7 @@ void runStudies(MDCMN::Shared& G) {
 void observeStations(MDCMN::Shared& G) {
   MDAIP::SOLVEDIRPR(G, G.DX, G.DY, G.TAU, G.NX, G.NY, G.NT, G.NS, G.RWIN, G.C, G.ZMAX, G.Q_EXACT, G.FCOORD, G.MX, G.MY,
                     G.ETA, G.X1, G.Y1, G.X2, G.Y2, G.ETAT_DIRICHLET, G.F_EXACT);
-  if (G.DART_FLAG != 1 && G.COMMON_FLAG != 1) return;
+  if (!settings::takesStationData(G)) return;
   for (std::int32_t k = 1; k <= G.NS; ++k) {
     for (std::int32_t n = 0; n <= G.NT; ++n) G.F_EXACTHELP(n) = G.F_EXACT(n, k);
     // The amplitude comes from the largest recorded value itself, rest level included.
@@ -239,9 +234,8 @@ void observeStations(MDCMN::Shared& G) {
 }
 
 // The x range of the middle-row sections, of the initial approximation and of the reconstruction alike.
-void sectionRange(const MDCMN::Shared& G, double& XA, double& XB) {
-  XA = G.LX * 0.5 - 1.5 * G.APP_WIDTH_UP;
-  XB = (G.LX * 0.5 + G.APP_WIDTH_DOWN) + 0.5 * G.APP_WIDTH_UP;
+MFUNC::SectionRange sectionRange(const MDCMN::Shared& G) {
+  return MFUNC::sectionRange(G.LX, G.APP_WIDTH_UP, G.APP_WIDTH_DOWN);
 }
 
 // Initial approximation: the surface the reconstruction starts from, and its middle-row section.
@@ -250,16 +244,15 @@ void buildApproximation(MDCMN::Shared& G) {
                   G.APP_Y_SOUTH, G.APP_Y_NORTH, G.APP_Y_TAPER, G.Q_APPROX);
   writeWindowFile(G, APPROX, G.Q_APPROX);
   MFUNC::SOLQ_1DX(G.NX, G.NY, G.Q_APPROX, G.NY / 2, G.Q1D);
-  double XA = 0, XB = 0;
-  sectionRange(G, XA, XB);
-  MGNU::RECORDGNU2D_Q1D(G, 9, "Model_InitSurf_1D_n=0.dat", 25, G.LX, XA, XB, G.ZMAX, G.Q1D, G.NX);
+  const MFUNC::SectionRange r = sectionRange(G);
+  MGNU::RECORDGNU2D_Q1D(G, 9, "Model_InitSurf_1D_n=0.dat", 25, G.LX, r.XA, r.XB, G.ZMAX, G.Q1D, G.NX);
 }
 
 // Final-time observations: the final-time field with noise scaled by its relative difference from the
 // initial approximation, under the final-time flags.
 void observeFinalTime(MDCMN::Shared& G) {
   G.SCRATCH = static_cast<double>(MFUNC::NORM(G.NX, G.NY, G.DX, G.DY, G.ETAT_DIRICHLET, G.Q_APPROX));
-  if (takesFinalTimeData(G)) {
+  if (settings::takesFinalTimeData(G)) {
     for (std::int32_t i = 0; i <= G.NX; ++i)
       for (std::int32_t j = 0; j <= G.NY; ++j)
         G.F_EXACT_DIRICHLET(i, j) =
@@ -284,9 +277,8 @@ void reconstruct(MDCMN::Shared& G) {
   MFUNC::SMOOTHSREDNIY(G.NX, G.NY, G.Q_APPROX);
   writeWindowFile(G, RECONSTRUCTION, G.Q_APPROX);
   MFUNC::SOLQ_1DX(G.NX, G.NY, G.Q_APPROX, G.NY / 2, G.Q1D);
-  double XA = 0, XB = 0;
-  sectionRange(G, XA, XB);
-  MGNU::RECORDGNU2D_Q1D(G, 666, "Model_InitSurf_1D_end.dat", 25, G.LX, XA, XB, G.ZMAX, G.Q1D, G.NX);
+  const MFUNC::SectionRange r = sectionRange(G);
+  MGNU::RECORDGNU2D_Q1D(G, 666, "Model_InitSurf_1D_end.dat", 25, G.LX, r.XA, r.XB, G.ZMAX, G.Q1D, G.NX);
 }
 
 // End: the start and end times and the closing line; the shared arrays are freed (FCOORD, ETA and the

@@ -7,9 +7,11 @@
 
 #include "base/FatalError.hpp"
 #include "base/Platform.hpp"
+#include "base/Settings.hpp"
 #include "base/Units.hpp"
 #include "inversion/GetMatrix.hpp"
 #include "io/RecordGNU.hpp"
+#include "model/Sections.hpp"
 #include "model/Stations.hpp"
 #include "solvers/Scheme.hpp"
 
@@ -41,7 +43,7 @@ void positiveFinite(double v, const char* name, units::Unit unit, const char* un
 // The reconstruction filters and sections its iterate from the second update on; without a data flag
 // it makes no update at all.
 bool filteredUpdates(const MDCMN::Shared& G) {
-  return G.MAXITER >= 2 && (G.DART_FLAG == 1 || G.DIRICHLET_FLAG == 1 || G.COMMON_FLAG == 1);
+  return G.MAXITER >= 2 && (settings::takesStationData(G) || settings::takesFinalTimeData(G));
 }
 
 std::string nodes(const MGNU::NodeRange& r) {
@@ -65,8 +67,7 @@ void plotAndStationWindows(const MDCMN::Shared& G, const MDCMN::Settings& F, std
   // The sections of the initial approximation (node step LX/NX) and, from the second iteration of the
   // reconstruction on, its own sections (node step DX*NX/NX).
   auto sections = [&](double len) {
-    const double XA = len * 0.5 - 1.5 * G.APP_WIDTH_UP;
-    const double XB = (len * 0.5 + G.APP_WIDTH_DOWN) + 0.5 * G.APP_WIDTH_UP;
+    const auto [XA, XB] = MFUNC::sectionRange(len, G.APP_WIDTH_UP, G.APP_WIDTH_DOWN);
     const MGNU::NodeRange r = MGNU::profileRange(0.0, len, nx, XA, XB);
     if (!r.inside(nx))
       refuseSettings("the middle-row sections run over nodes " + nodes(r) + " (x from " + km(XA) + " to " + km(XB) +
@@ -105,8 +106,8 @@ double gridBytes(double nx, double ny) { return (nx + 1) * (ny + 1) * 8.0 * 16.0
 // node int(x/h), h = LX/NX, within 0..NX; the final-time rows need 0 <= MDIR <= NX; the dense matrices
 // must fit in memory next to the run's arrays (COMMITTED bytes).
 void sensitivityStudies(const MDCMN::Shared& G, const MDCMN::Settings& F, double committed) {
-  const bool dart = G.DART_FLAG == 1 || G.COMMON_FLAG == 1;
-  const bool dir = G.DIRICHLET_FLAG == 1 || G.COMMON_FLAG == 1;
+  const bool dart = settings::takesStationData(G);
+  const bool dir = settings::takesFinalTimeData(G);
   if (dart && G.NT < 3)
     refuseSettings("NT = " + std::to_string(G.NT) + " time levels: the station-data sensitivity matrix (DART_FLAG or " +
                    "COMMON_FLAG = 1) needs NT >= 3; TMAX = " + s(G.TMAX) +
@@ -201,10 +202,10 @@ void checkpointA(const MDCMN::Shared& G, const MDCMN::Settings& F) {
   if (nx + 1 > 2147483647.0 || ny + 1 > 2147483647.0)
     refuseSettings("NX or NY is too large for 32-bit indices");
   const double rx = units::windowQuotient(G.RWIN, G.DX), ry = units::windowQuotient(G.RWIN, G.DY);
-  if (!fitsInt32(rx) || !fitsInt32(ry) || (std::trunc(rx) + 1) * 2 > 2147483647.0 ||
-      (std::trunc(ry) + 1) * 2 > 2147483647.0)
+  if (!fitsInt32(rx) || !fitsInt32(ry) || units::windowExtent(rx) > 2147483647.0 ||
+      units::windowExtent(ry) > 2147483647.0)
     refuseSettings("RWIN/DX or RWIN/DY does not fit a 32-bit window size (RWIN = " + m(G.RWIN) + " m)");
-  const double mx = (std::trunc(rx) + 1) * 2, my = (std::trunc(ry) + 1) * 2;
+  const double mx = units::windowExtent(rx), my = units::windowExtent(ry);
 
   const double bytes = gridBytes(nx, ny);
   if (bytes > physicalMemory())

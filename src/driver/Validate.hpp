@@ -2,7 +2,8 @@
 // Settings that would make a run impossible or undefined are refused here, before any work starts,
 // with a message naming the settings and the limit (exit status 1). Two checkpoints: one once the
 // settings are read, one once the time step is known.
-// G holds the settings in model units; F holds them as Input.ini gave them, for the messages.
+// G holds the settings in model units; F holds them as Input.ini gave them, for the messages that quote
+// a setting as written (a value converted there and back may differ in its last digit).
 
 #include "base/MDCMN.hpp"
 

@@ -124,7 +124,7 @@ void CONJMETHOD(const MDCMN::Shared& G, double DX, double DY, double TAU, std::i
                                   {DIRICHLET_FLAG, f214, "NormQ_Dirichlet.dat"},
                                   {COMMON_FLAG, f216, "NormQ_Common.dat"}};
 
-  // ---- Parts of the stages
+  // ---- Helpers of the stages
 
   auto direct = [&](const Field2D& S) {
     MDAIP::SOLVEDIRPR(G, DX, DY, TAU, NX, NY, NT, NS, RWIN, C_, ZMAX, S, XY_, MX, MY, ETA_, X1, Y1, X2, Y2,
@@ -220,9 +220,8 @@ void CONJMETHOD(const MDCMN::Shared& G, double DX, double DY, double TAU, std::i
     if (!section) return;
     const std::int32_t unit = k == 2 ? 10 : k == 5 ? 11 : 12;
     MFUNC::SOLQ_1DX(NX, NY, Q_, NY / 2, SW.Q1DX);
-    const double XA = 0.5 * LXC - 1.5 * APP_WIDTH_UP;
-    const double XB = 0.5 * LXC + APP_WIDTH_DOWN + 0.5 * APP_WIDTH_UP;
-    MGNU::RECORDGNU2D_Q1D(G, unit, section, 25, LXC, XA, XB, ZMAX, SW.Q1DX, NX);
+    const MFUNC::SectionRange r = MFUNC::sectionRange(LXC, APP_WIDTH_UP, APP_WIDTH_DOWN);
+    MGNU::RECORDGNU2D_Q1D(G, unit, section, 25, LXC, r.XA, r.XB, ZMAX, SW.Q1DX, NX);
   };
 
   // ---- Stages of a call

@@ -56,7 +56,7 @@ void SOLVECONJPR4DIRICHLET(const MDCMN::Shared& G, double DX, double DY, double 
                            double X2, double Y2, const Field2D& F_EXACT, const Field2D& ETA_, AdjointField& PSI_);
 
 // The solvers' limits for a procedure that solves many times, checked once before it opens a file, in two
-// parts so that the procedure's own checks can stand between them. Each message begins with the name
+// calls so that the procedure's own checks can stand between them. Each message begins with the name
 // `proc` and names the arguments of its call. First the grid (NX, NY >= 1) and the time levels of the
 // direct problem (NT >= 2), status 1.
 void requireSolverSizes(const char* proc, std::int32_t NX, std::int32_t NY, std::int32_t NT);

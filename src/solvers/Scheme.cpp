@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <new>
-#include <stdexcept>
 
 #pragma GCC diagnostic ignored "-Wpsabi"
 
@@ -17,13 +15,7 @@ void Plane::fit(std::int32_t NX, std::int32_t rows) {
   ld_ = (std::ptrdiff_t(NX) + 1 + lanes - 1) / lanes * lanes;
   const std::ptrdiff_t count = ld_ * std::max<std::ptrdiff_t>(rows, 0) + 2 * lanes;
   std::vector<double>().swap(store_);
-  try {
-    store_.assign(static_cast<std::size_t>(count), 0.0);
-  } catch (const std::bad_alloc&) {
-    tsu::allocationFault(name_, count);
-  } catch (const std::length_error&) {
-    tsu::allocationFault(name_, count);
-  }
+  if (!tsu::tryAssign(store_, count)) tsu::allocationFault(name_, count);
   const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(store_.data() + 1);
   const std::ptrdiff_t skip = static_cast<std::ptrdiff_t>((64 - at % 64) % 64) / 8;
   p_ = store_.data() + skip;

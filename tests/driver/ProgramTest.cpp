@@ -74,13 +74,17 @@ struct Reference {
   RunResult run;
   std::map<std::string, std::string> files;
 };
-Reference referenceRun(const InputIni& settings) {
+// Made once per settings text: the cases of a test often share their settings.
+const Reference& referenceRun(const InputIni& settings) {
+  static std::map<std::string, Reference> made;
+  const auto found = made.find(settings.text());
+  if (found != made.end()) return found->second;
   TempDir dir;
   RunSetup s;
   s.settings = settings;
   Reference ref{runWith(s, dir), filesIn(dir)};
   EXPECT_EQ(ref.run.status, 0) << ref.run.err;
-  return ref;
+  return made.emplace(settings.text(), std::move(ref)).first->second;
 }
 
 // " Start: hh.mm.ss.cc": the hour with a leading blank, the rest with leading zeros.

@@ -135,7 +135,7 @@ TEST(StudiesLimits, EachLimitOnlyUnderItsFlags) {
   struct Case {
     const char* name;
     void (*change)(MDCMN::Shared&);
-    const char* message;  // a piece of the message; the flags that apply follow
+    const char* message;  // text the message contains; the flags that apply follow
     int dart, dirichlet, common;
   };
   auto nt2 = [](MDCMN::Shared& G) { G.NT = 2, G.TAU = 1.4; };

@@ -78,9 +78,13 @@ RunResult runProgramIn(const std::string& dir, unsigned killAfterSeconds, const 
   writeFile(io.file("out"), "");
   const pid_t pid = ::fork();
   if (pid == 0) {
-    if (::chdir(dir.c_str()) != 0) ::_exit(127);
-    if (!std::freopen(outPath.c_str(), "w", stdout) || !std::freopen(errPath.c_str(), "w", stderr) ||
-        !std::freopen("/dev/null", "r", stdin))
+    // Async-signal-safe calls only: the test process may have threads (a pipe reader).
+    auto onto = [](const char* path, int flags, int fd) {
+      const int got = ::open(path, flags, 0644);
+      return got == fd || (got >= 0 && ::dup2(got, fd) == fd && ::close(got) == 0);
+    };
+    if (::chdir(dir.c_str()) != 0 || !onto(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, STDOUT_FILENO) ||
+        !onto(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, STDERR_FILENO) || !onto("/dev/null", O_RDONLY, STDIN_FILENO))
       ::_exit(127);
     int ends[2];
     if (console.kind == Stdout::Closed) ::close(STDOUT_FILENO);

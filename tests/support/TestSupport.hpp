@@ -37,7 +37,7 @@ class InDir {
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& text);
 bool fileExists(const std::string& path);
-// Splits at CR LF, dropping the last empty piece.
+// Splits at CR LF; a final CR LF ends the last line, no empty line follows it.
 std::vector<std::string> crlfLines(const std::string& text);
 
 // The 40 records of an Input.ini, addressed by the names the program's messages give the settings.
